@@ -1,0 +1,1 @@
+#include "app/VHoltMod.h"

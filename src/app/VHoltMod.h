@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Start-up, the per-user settings file, the document library folder,
+// About and the hand-over to the updater.
+namespace VHoltMod {
+
+inline constexpr const char *NoFolderCreated = "NO_FOLDER_CREATED";
+inline constexpr const char *PathNameMarker = "PATH_NAME";
+
+// Exit codes of a refused start.
+inline constexpr int ExitSettingsCancelled = 4;
+inline constexpr int ExitNoLibrary = 1;
+
+// Runs the start-up checks and then `runMainWindow`, which shows the main
+// window and returns the event loop's exit code. Returns the process's
+// exit code. Dialogs must be installed before.
+int Main(const std::function<int()> &runMainWindow);
+
+// The folder that holds the program, without a trailing separator.
+QString programFolder();
+// "1.0.4"
+QString versionText();
+
+QString getSettingsFolder();
+QString getSettingsFile();
+void createSettingsFile();
+// false when the user cancelled: the program must end with exit code 4.
+bool settingsCheck();
+
+QString getLibraryFolder(bool createIfMissing, bool askFirst);
+// false when there is no library folder: the program must end with exit code 1.
+bool libraryCheck();
+
+void showAbout();
+QString updaterPath();
+bool updaterPresent();
+// Starts the updater, or says it is missing.
+void checkForUpdate();
+
+} // namespace VHoltMod

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+// Orders dotted version strings numerically, part by part.
+namespace VersionCompare {
+
+// 1 when `first` is the higher version, -1 when it is the lower, 0 when
+// equal; no value when a part or the number of parts overflows 16 bits.
+std::optional<qint16> compareVersions(QString first, QString second);
+
+qint16 maxInt(qint16 a, qint16 b);
+
+} // namespace VersionCompare

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "document/Dialogs.h"
+
+class QWidget;
+
+// The Dialogs of a running program: Qt's message boxes, input boxes and
+// file dialogs.
+class QtDialogs : public Dialogs {
+public:
+    Answer msgBox(const QString &text, Style style, const QString &title) override;
+    QString inputBox(const QString &prompt, const QString &title) override;
+    bool showOpen(FileDialog &dialog) override;
+    bool showSave(FileDialog &dialog) override;
+};
