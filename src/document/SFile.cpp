@@ -1,1 +1,332 @@
 #include "document/SFile.h"
+
+#include "Product.h"
+#include "document/Dialogs.h"
+#include "document/Registry.h"
+#include "platform/INIFile.h"
+#include "platform/Process.h"
+#include "platform/SpecialFolder.h"
+#include "platform/VersionCompare.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtMath>
+
+namespace SFile {
+
+namespace {
+
+// The one open document. The file name starts empty; the window names it
+// "untitled" when it loads.
+struct Document {
+    QString fileName;
+    bool dirty = false;
+    QString gamePath;
+    QString gameSwitch;
+    QString trainerPath;
+    QString trainerSwitch;
+    bool launchGameFirst = false;
+    bool trainerLaunchesGame = false;
+};
+
+Document g_doc;
+
+QString g_lastLaunchProgram;
+QString g_lastLaunchError;
+// The launch lets pending events run between its starts; a second click
+// delivered there must not start a second pair.
+bool g_launching = false;
+
+const char *const kFormatVersion = "1.0";
+
+const char *const kGeneral = "General";
+const char *const kGame = "Game";
+const char *const kTrainer = "Trainer";
+const char *const kVersionKey = "VHF.Version";
+const char *const kLaunchGameFirstKey = "LaunchGameFirst";
+const char *const kTrainerLaunchesGameKey = "TrainerLaunchesGame";
+const char *const kPathKey = "Path";
+const char *const kSwitchKey = "Switch";
+
+const char *const kTrueText = "true";
+const char *const kFalseText = "false";
+
+QString productName()
+{
+    return QString::fromUtf8(Product::name);
+}
+
+// The shell's setting is a number, but a hand-edited registry may hold the
+// words; anything we cannot read means the user did not ask to hide.
+bool textToBoolean(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double number = trimmed.toDouble(&ok);
+    return ok && qIsFinite(number) && number != 0.0;
+}
+
+bool hideFileExtensions()
+{
+    return textToBoolean(Registry::getRegValue(
+        Registry::HKEY_CURRENT_USER,
+        QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"),
+        QStringLiteral("HideFileExt")));
+}
+
+// Names made on Windows travel with the documents, so both separators count.
+QString fileNamePart(const QString &path)
+{
+    const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('/')),
+                               path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString baseName(const QString &path)
+{
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString booleanText(bool value)
+{
+    return QLatin1String(value ? kTrueText : kFalseText);
+}
+
+bool readBoolean(const QString &text)
+{
+    return text == QLatin1String(kTrueText);
+}
+
+// Runs one program and lets the events queued meanwhile through, as the
+// window expects after each start.
+bool startOne(const QString &program, const QString &switchText)
+{
+    Process::changeToProgramFolder(program);
+    const Process::StartResult result = Process::startProgram(program, switchText);
+    if (!result.started) {
+        g_lastLaunchProgram = program;
+        g_lastLaunchError = result.error;
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
+
+bool getFileFlag()
+{
+    return g_doc.dirty;
+}
+
+void setFileFlag(qint16 flag, TitleSink &window)
+{
+    if (flag == True) {
+        g_doc.dirty = true;
+        window.setTitle(getFileName(true) + QLatin1String(" * - ") + productName());
+    } else if (flag == False) {
+        g_doc.dirty = false;
+        window.setTitle(getFileName(true) + QLatin1String(" - ") + productName());
+    } else {
+        msgBox(QStringLiteral("Improper Usage: setFileFlag() requires true or false!"),
+               Dialogs::OkExclamation);
+    }
+}
+
+QString getFileName(bool forDisplay)
+{
+    if (!forDisplay)
+        return g_doc.fileName;
+    return hideFileExtensions() ? baseName(g_doc.fileName) : fileNamePart(g_doc.fileName);
+}
+
+void setFileName(const QString &fileName)
+{
+    g_doc.fileName = fileName;
+}
+
+QString getGamePath()
+{
+    return g_doc.gamePath;
+}
+
+void setGamePath(const QString &path)
+{
+    g_doc.gamePath = path;
+}
+
+QString getGameSwitch()
+{
+    return g_doc.gameSwitch;
+}
+
+void setGameSwitch(const QString &text)
+{
+    g_doc.gameSwitch = text;
+}
+
+QString getTrainerPath()
+{
+    return g_doc.trainerPath;
+}
+
+void setTrainerPath(const QString &path)
+{
+    g_doc.trainerPath = path;
+}
+
+QString getTrainerSwitch()
+{
+    return g_doc.trainerSwitch;
+}
+
+void setTrainerSwitch(const QString &text)
+{
+    g_doc.trainerSwitch = text;
+}
+
+bool getLaunchGameFirst()
+{
+    return g_doc.launchGameFirst;
+}
+
+void setLaunchGameFirst(bool value)
+{
+    g_doc.launchGameFirst = value;
+}
+
+bool getTrainerLaunchesGame()
+{
+    return g_doc.trainerLaunchesGame;
+}
+
+void setTrainerLaunchesGame(bool value)
+{
+    g_doc.trainerLaunchesGame = value;
+}
+
+QString getFileVersion()
+{
+    return QLatin1String(kFormatVersion);
+}
+
+void resetFile()
+{
+    // The dirty flag is the caller's: New marks the document clean itself.
+    setLaunchGameFirst(false);
+    setTrainerLaunchesGame(false);
+    setGamePath(QString());
+    setGameSwitch(QString());
+    setTrainerPath(QString());
+    setTrainerSwitch(QString());
+    setFileName(QLatin1String(Untitled));
+}
+
+int saveFile(TitleSink &window, const QString &fileName)
+{
+    // One commit, so a failure half-way can never leave a file that mixes
+    // old and new values, and every failure reaches the caller.
+    INIFile::Batch batch(fileName);
+    batch.write(QLatin1String(kGeneral), QLatin1String(kVersionKey), getFileVersion());
+    batch.write(QLatin1String(kTrainer), QLatin1String(kTrainerLaunchesGameKey),
+                booleanText(getTrainerLaunchesGame()));
+    batch.write(QLatin1String(kGame), QLatin1String(kLaunchGameFirstKey),
+                booleanText(getLaunchGameFirst()));
+    batch.write(QLatin1String(kGame), QLatin1String(kPathKey), getGamePath());
+    batch.write(QLatin1String(kGame), QLatin1String(kSwitchKey), getGameSwitch());
+    batch.write(QLatin1String(kTrainer), QLatin1String(kPathKey), getTrainerPath());
+    batch.write(QLatin1String(kTrainer), QLatin1String(kSwitchKey), getTrainerSwitch());
+    const int error = batch.commit();
+    if (error != 0)
+        return error;
+    setFileFlag(False, window);
+    return 0;
+}
+
+qint16 openFile(const QString &fileName)
+{
+    if (!SpecialFolder::fileExists(fileName))
+        return OpenNoSuchFile;
+
+    // One read of the file for all seven values: cheaper on a large file,
+    // and the values cannot come from two different versions of it. A file
+    // that cannot be read gives the defaults, as a failed profile read does.
+    QByteArray data;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    file.close();
+
+    const QString version = INIFile::readValue(data, QLatin1String(kGeneral),
+                                               QLatin1String(kVersionKey),
+                                               QStringLiteral("0.0"));
+    const std::optional<qint16> order = VersionCompare::compareVersions(version, getFileVersion());
+    if (!order)
+        return OpenUnreadableVersion;
+    if (*order == 1)
+        return OpenNewerVersion;
+    if (*order == -1)
+        return OpenOlderVersion;
+
+    const auto read = [&data](const char *section, const char *key, const QString &defaultValue) {
+        return INIFile::readValue(data, QLatin1String(section), QLatin1String(key), defaultValue);
+    };
+    setTrainerLaunchesGame(
+        readBoolean(read(kTrainer, kTrainerLaunchesGameKey, QLatin1String(kFalseText))));
+    setLaunchGameFirst(readBoolean(read(kGame, kLaunchGameFirstKey, QLatin1String(kFalseText))));
+    setGamePath(read(kGame, kPathKey, QString()));
+    setGameSwitch(read(kGame, kSwitchKey, QString()));
+    setTrainerPath(read(kTrainer, kPathKey, QString()));
+    setTrainerSwitch(read(kTrainer, kSwitchKey, QString()));
+    return OpenOk;
+}
+
+qint16 launchFile()
+{
+    if (g_launching)
+        return LaunchBusy;
+
+    if (getFileName(false) == QLatin1String(Untitled) || getFileFlag())
+        return LaunchNotSaved;
+    const QString trainerPath = getTrainerPath();
+    if (!SpecialFolder::fileExists(trainerPath))
+        return LaunchNoTrainer;
+    const bool trainerLaunchesGame = getTrainerLaunchesGame();
+    const QString gamePath = getGamePath();
+    if (!trainerLaunchesGame && !SpecialFolder::fileExists(gamePath))
+        return LaunchNoGame;
+
+    g_launching = true;
+    g_lastLaunchProgram.clear();
+    g_lastLaunchError.clear();
+    // Read before any start: events run in between may edit the document,
+    // and the trainer must still get the switch of the launch that was asked.
+    const QString gameSwitch = getGameSwitch();
+    const QString trainerSwitch = getTrainerSwitch();
+
+    qint16 result = LaunchOk;
+    if (!trainerLaunchesGame && !startOne(gamePath, gameSwitch))
+        result = LaunchGameFailed;
+    else if (!startOne(trainerPath, trainerSwitch))
+        result = LaunchTrainerFailed;
+    g_launching = false;
+    return result;
+}
+
+QString lastLaunchProgram()
+{
+    return g_lastLaunchProgram;
+}
+
+QString lastLaunchError()
+{
+    return g_lastLaunchError;
+}
+
+} // namespace SFile
