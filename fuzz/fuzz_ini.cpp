@@ -1,0 +1,102 @@
+// Random file bytes and a random sequence of reads and writes. Every write
+// must read back exactly (CR and LF as spaces), must leave every line it
+// did not need to touch byte for byte as it was, and nothing may crash.
+#include "platform/INIFile.h"
+
+#include <QList>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Names the writer can always address: no brackets, '=', line ends or
+// surrounding blanks, which no INI name can carry.
+QString takeName(QByteArray &in)
+{
+    static const char alphabet[] = "abcAB01._- ";
+    QString name;
+    const int len = in.isEmpty() ? 1 : 1 + (uchar(in.front()) % 6);
+    if (!in.isEmpty())
+        in.remove(0, 1);
+    for (int i = 0; i < len; ++i) {
+        const uchar c = in.isEmpty() ? 0 : uchar(in.front());
+        if (!in.isEmpty())
+            in.remove(0, 1);
+        name += QLatin1Char(alphabet[c % (sizeof alphabet - 1)]);
+    }
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("k") : name;
+}
+
+QString takeValue(QByteArray &in)
+{
+    const int len = in.isEmpty() ? 0 : uchar(in.front()) % 24;
+    if (!in.isEmpty())
+        in.remove(0, 1);
+    const QByteArray raw = in.left(len);
+    in.remove(0, raw.size());
+    return QString::fromUtf8(raw);
+}
+
+QList<QByteArray> lines(const QByteArray &data)
+{
+    QList<QByteArray> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) {
+            out.append(data.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < data.size())
+        out.append(data.mid(start));
+    return out;
+}
+
+// All lines of `before` stand unchanged in `after`, except at most one
+// (the entry that was rewritten, or a last line that gained its line end).
+bool untouchedLinesKept(const QByteArray &before, const QByteArray &after)
+{
+    const QList<QByteArray> a = lines(before), b = lines(after);
+    qsizetype prefix = 0;
+    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < a.size() - prefix && suffix < b.size() - prefix
+           && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    return a.size() - prefix - suffix <= 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The first bytes say how much of the input is the file.
+    const qsizetype fileSize = in.size() < 2 ? 0 : (uchar(in[0]) << 8 | uchar(in[1])) % (in.size() - 1);
+    QByteArray file = in.mid(2, fileSize);
+    in.remove(0, 2 + fileSize);
+
+    const bool utf16 = file.startsWith("\xFF\xFE");
+    for (int op = 0; op < 8 && !in.isEmpty(); ++op) {
+        const bool isWrite = uchar(in.front()) & 1;
+        in.remove(0, 1);
+        const QString section = takeName(in);
+        const QString key = takeName(in);
+        if (!isWrite) {
+            INIFile::readValue(file, section, key, QStringLiteral("d"));
+            continue;
+        }
+        const QString value = takeValue(in);
+        const QByteArray before = file;
+        INIFile::writeValue(file, section, key, value);
+        QString expected = value;
+        expected.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (INIFile::readValue(file, section, key, QStringLiteral("\x01missing")) != expected)
+            abort();
+        if (!utf16 && !untouchedLinesKept(before, file))
+            abort();
+    }
+    return 0;
+}
