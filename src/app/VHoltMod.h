@@ -21,6 +21,9 @@ int Main(const std::function<int()> &runMainWindow);
 
 // The folder that holds the program, without a trailing separator.
 QString programFolder();
+// Makes programFolder() answer `folder` instead, so a test can decide what
+// lies "beside the program"; an empty string goes back to the real folder.
+void setProgramFolderForTesting(const QString &folder);
 // "1.0.4"
 QString versionText();
 
@@ -34,6 +37,8 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst);
 // false when there is no library folder: the program must end with exit code 1.
 bool libraryCheck();
 
+// The three lines About shows.
+QString aboutText();
 void showAbout();
 QString updaterPath();
 bool updaterPresent();

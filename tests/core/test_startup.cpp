@@ -1,0 +1,540 @@
+// The start-up as a user meets it: the settings file, its question, the
+// library folder, the exit codes of a refused start, About and the updater.
+
+#include "Product.h"
+#include "app/VHoltMod.h"
+#include "platform/INIFile.h"
+#include "platform/SpecialFolder.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace VHoltMod;
+
+namespace {
+
+const QString ProductName = QStringLiteral("Quillmarsh Varnholt");
+const QString SettingsQuestion = QStringLiteral(
+    "The Quillmarsh Varnholt configuration settings need to be updated.  Do that now?");
+const QString LibraryQuestion = QStringLiteral("The VarnFile folder does not exist.  Create it?");
+const QString LibraryCreated = QStringLiteral("VarnFile Library successfully created at: ");
+const QString StopMessage = QStringLiteral(
+    "Quillmarsh Varnholt requires that you create a VarnFile folder.  Now exiting!");
+const QString Marker = QStringLiteral("NO_FOLDER_CREATED");
+
+using Answers = QList<int>;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+// Lets no file grow past zero bytes while it lives, which makes every file
+// write fail with EFBIG even for root, where permission bits stop nothing.
+class NoFileWrites {
+public:
+    NoFileWrites()
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit none = m_old;
+        none.rlim_cur = 0;
+        m_ok = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~NoFileWrites()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void firstStartCreatesSettingsFile_data();
+    void firstStartCreatesSettingsFile();
+    void existingSettingsFileIsLeftAlone();
+    void settingsQuestion_data();
+    void settingsQuestion();
+    void startUpOutcome_data();
+    void startUpOutcome();
+    void libraryFolder_data();
+    void libraryFolder();
+    void libraryFailureIsNeverAnnouncedAsSuccess_data();
+    void libraryFailureIsNeverAnnouncedAsSuccess();
+    void aboutText();
+    void updater();
+    void updaterThatCannotStart();
+
+private:
+    QString home() const { return m_home->path(); }
+    QString documents() const { return home() + QStringLiteral("/Documents"); }
+    QString appData() const { return SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_APPDATA); }
+    QString settingsPath() const { return appData() + QStringLiteral("/Quillmarsh/Varnholt/VHolt.ini"); }
+    QString library() const { return documents() + QStringLiteral("/My VarnFiles"); }
+    // Fills in the places a table row can only name.
+    QString expand(QString text) const
+    {
+        return text.replace(QStringLiteral("{prog}"), programFolder())
+            .replace(QStringLiteral("{docs}"), documents())
+            .replace(QStringLiteral("{home}"), home());
+    }
+    QByteArray expand(const QByteArray &text) const { return expand(QString::fromUtf8(text)).toUtf8(); }
+    void writeCurrentSettings(const QString &libraryRecord = QString())
+    {
+        QByteArray content = "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8() + "\r\n";
+        if (!libraryRecord.isNull())
+            content += "[Library]\r\nFolder=" + libraryRecord.toUtf8() + "\r\n";
+        writeAll(settingsPath(), content);
+    }
+    void answer(const Answers &answers)
+    {
+        for (int a : answers)
+            m_dialogs->answers.enqueue(Dialogs::Answer(a));
+    }
+    QStringList styles() const
+    {
+        QStringList out;
+        for (const auto &m : m_dialogs->messages)
+            out << QString::number(m.style);
+        return out;
+    }
+
+    QByteArray m_savedEnv[3];
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestStartup::initTestCase()
+{
+    m_savedEnv[0] = qgetenv("HOME");
+    m_savedEnv[1] = qgetenv("XDG_CONFIG_HOME");
+    m_savedEnv[2] = qgetenv("XDG_DATA_HOME");
+}
+
+// Every test function gets a home of its own, so no start-up sees what the
+// one before left, and nothing reaches the real home.
+void TestStartup::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("HOME", home().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home() + QStringLiteral("/.local/share")).toUtf8());
+    QVERIFY(QDir().mkpath(home() + QStringLiteral("/.config")));
+    QVERIFY(QDir().mkpath(documents()));
+    QVERIFY2(appData().startsWith(home() + u'/'), qPrintable(appData()));
+    QCOMPARE(SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL), documents());
+
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    setDialogs(m_dialogs.get());
+}
+
+void TestStartup::cleanup()
+{
+    QVERIFY2(m_dialogs->answers.isEmpty(), "a scripted answer was never asked for");
+    setProgramFolderForTesting(QString());
+    setDialogs(nullptr);
+    m_dialogs.reset();
+    m_home.reset();
+}
+
+void TestStartup::cleanupTestCase()
+{
+    qputenv("HOME", m_savedEnv[0]);
+    qputenv("XDG_CONFIG_HOME", m_savedEnv[1]);
+    qputenv("XDG_DATA_HOME", m_savedEnv[2]);
+}
+
+void TestStartup::firstStartCreatesSettingsFile_data()
+{
+    QTest::addColumn<QString>("existingFolder"); // "" = not even the company folder
+    QTest::newRow("neither folder exists") << QString();
+    QTest::newRow("company folder exists") << QStringLiteral("/Quillmarsh");
+    QTest::newRow("both folders exist") << QStringLiteral("/Quillmarsh/Varnholt");
+}
+
+void TestStartup::firstStartCreatesSettingsFile()
+{
+    QFETCH(QString, existingFolder);
+    QString neighbour;
+    if (!existingFolder.isEmpty()) {
+        neighbour = appData() + existingFolder + QStringLiteral("/other.ini");
+        writeAll(neighbour, "[keep]\nme=1\n");
+    }
+    QCOMPARE(getSettingsFolder(), appData() + QStringLiteral("/Quillmarsh/Varnholt"));
+    QCOMPARE(getSettingsFile(), QString());
+
+    QVERIFY(settingsCheck());
+
+    QCOMPARE(m_dialogs->texts(), QStringList());
+    QCOMPARE(getSettingsFile(), settingsPath());
+    QCOMPARE(readAll(settingsPath()),
+             "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8() + "\r\n");
+    QVERIFY(!programFolder().endsWith(u'/'));
+    if (!neighbour.isEmpty())
+        QCOMPARE(readAll(neighbour), QByteArray("[keep]\nme=1\n"));
+}
+
+void TestStartup::existingSettingsFileIsLeftAlone()
+{
+    const QByteArray content = "; mine\r\n[General]\r\nVersion=0.9.1\r\nPath=" + programFolder().toUtf8()
+        + "\r\n\r\n[Library]\r\nFolder=/nowhere\r\n";
+    writeAll(settingsPath(), content);
+
+    QVERIFY(settingsCheck());
+
+    QCOMPARE(m_dialogs->texts(), QStringList());
+    QCOMPARE(readAll(settingsPath()), content);
+}
+
+void TestStartup::settingsQuestion_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("pathAfter");
+    QTest::addColumn<bool>("asksAgain");
+
+    const QByteArray moved = "[General]\r\nVersion=1.0.4\r\nPath=/opt/Old Place\r\n";
+    QTest::newRow("moved, Yes") << moved << int(Dialogs::Yes) << true << "{prog}" << false;
+    QTest::newRow("moved, No") << moved << int(Dialogs::No) << true << "/opt/Old Place" << true;
+    QTest::newRow("moved, Cancel") << moved << int(Dialogs::Cancel) << false << "/opt/Old Place" << true;
+    QTest::newRow("letter case differs, Yes")
+        << QByteArray("[General]\r\nPath={PROG}\r\n") << int(Dialogs::Yes) << true << "{prog}" << false;
+    QTest::newRow("letter case differs, No")
+        << QByteArray("[General]\r\nPath={PROG}\r\n") << int(Dialogs::No) << true << "{PROG}" << true;
+    QTest::newRow("no Path key, Yes")
+        << QByteArray("[General]\r\nVersion=1.0.4\r\n") << int(Dialogs::Yes) << true << "{prog}" << false;
+    QTest::newRow("no Path key, No")
+        << QByteArray("[General]\r\nVersion=1.0.4\r\n") << int(Dialogs::No) << true << "PATH_NAME" << true;
+}
+
+void TestStartup::settingsQuestion()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, reply);
+    QFETCH(bool, goesOn);
+    QFETCH(QString, pathAfter);
+    QFETCH(bool, asksAgain);
+    const QByteArray upper = programFolder().toUpper().toUtf8();
+    QVERIFY2(upper != programFolder().toUtf8(), "the program folder needs letters for this test");
+    content.replace("{PROG}", upper);
+    pathAfter.replace(QStringLiteral("{PROG}"), QString::fromUtf8(upper));
+    writeAll(settingsPath(), content);
+    answer({reply});
+
+    QCOMPARE(settingsCheck(), goesOn);
+
+    QCOMPARE(m_dialogs->texts(), QStringList{SettingsQuestion});
+    QCOMPARE(m_dialogs->messages[0].style, Dialogs::YesNoCancelQuestion);
+    QCOMPARE(m_dialogs->messages[0].title, ProductName);
+    if (reply != Dialogs::Yes)
+        QCOMPARE(readAll(settingsPath()), content);
+    QCOMPARE(INIFile::readINI(settingsPath(), "General", "Path", "PATH_NAME"), expand(pathAfter));
+
+    // The next start.
+    m_dialogs->clear();
+    if (asksAgain)
+        answer({Dialogs::No});
+    QVERIFY(settingsCheck());
+    QCOMPARE(m_dialogs->messages.size(), asksAgain ? 1 : 0);
+}
+
+void TestStartup::startUpOutcome_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // "" = no settings file
+    QTest::addColumn<bool>("libraryReady");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("styles");
+    QTest::addColumn<bool>("windowShown");
+
+    const QByteArray current = "[General]\r\nVersion=1.0.4\r\nPath={prog}\r\n";
+    QTest::newRow("first start")
+        << QByteArray() << false << Answers{Dialogs::Yes} << 42
+        << QStringList{LibraryQuestion, LibraryCreated + "{docs}/My VarnFiles"}
+        << QStringList{"36", "64"} << true;
+    QTest::newRow("everything in place") << current << true << Answers{} << 42 << QStringList{}
+                                         << QStringList{} << true;
+    QTest::newRow("moved program, Cancel")
+        << QByteArray("[General]\r\nPath=/opt/Old\r\n") << true << Answers{Dialogs::Cancel} << 4
+        << QStringList{SettingsQuestion} << QStringList{"35"} << false;
+    QTest::newRow("moved program, Cancel, no library either")
+        << QByteArray("[General]\r\nPath=/opt/Old\r\n") << false << Answers{Dialogs::Cancel} << 4
+        << QStringList{SettingsQuestion} << QStringList{"35"} << false;
+    QTest::newRow("moved program, Yes") << QByteArray("[General]\r\nPath=/opt/Old\r\n") << true
+                                        << Answers{Dialogs::Yes} << 42 << QStringList{SettingsQuestion}
+                                        << QStringList{"35"} << true;
+    QTest::newRow("library refused")
+        << current << false << Answers{Dialogs::No} << 1 << QStringList{LibraryQuestion, StopMessage}
+        << QStringList{"36", "16"} << false;
+}
+
+void TestStartup::startUpOutcome()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, libraryReady);
+    QFETCH(Answers, answers);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, styles);
+    QFETCH(bool, windowShown);
+    if (!settings.isEmpty()) {
+        if (libraryReady)
+            settings += "[Library]\r\nFolder={docs}/My VarnFiles\r\n";
+        writeAll(settingsPath(), expand(settings));
+    }
+    if (libraryReady)
+        QVERIFY(QDir().mkpath(library()));
+    const QByteArray before = readAll(settingsPath());
+    answer(answers);
+
+    bool shown = false;
+    const int code = Main([&] {
+        shown = true;
+        return 42;
+    });
+
+    QCOMPARE(code, exitCode);
+    QCOMPARE(shown, windowShown);
+    for (QString &t : texts)
+        t = expand(t);
+    QCOMPARE(m_dialogs->texts(), texts);
+    QCOMPARE(this->styles(), styles);
+    for (const auto &m : m_dialogs->messages)
+        QCOMPARE(m.title, ProductName);
+    if (code == ExitSettingsCancelled)
+        QCOMPARE(readAll(settingsPath()), before);
+}
+
+void TestStartup::libraryFolder_data()
+{
+    QTest::addColumn<QString>("record"); // null = none
+    QTest::addColumn<bool>("myVarnFilesThere");
+    QTest::addColumn<bool>("createIfMissing");
+    QTest::addColumn<bool>("askFirst");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("recordAfter");
+
+    const QString lib = QStringLiteral("{docs}/My VarnFiles");
+    const QString created = LibraryCreated + lib;
+    const QString none;
+    QTest::newRow("no record, no folder, Yes")
+        << none << false << true << true << Answers{Dialogs::Yes} << lib
+        << QStringList{LibraryQuestion, created} << lib;
+    QTest::newRow("no record, folder already there, Yes")
+        << none << true << true << true << Answers{Dialogs::Yes} << lib
+        << QStringList{LibraryQuestion, created} << lib;
+    QTest::newRow("no record, No") << none << false << true << true << Answers{Dialogs::No} << Marker
+                                   << QStringList{LibraryQuestion} << "NONE";
+    QTest::newRow("no record, create without asking")
+        << none << false << true << false << Answers{} << lib << QStringList{created} << lib;
+    QTest::newRow("no record, dialogs' call")
+        << none << false << false << false << Answers{} << Marker << QStringList{} << "NONE";
+    QTest::newRow("no record, no creating, asking ignored")
+        << none << false << false << true << Answers{} << Marker << QStringList{} << "NONE";
+    QTest::newRow("recorded folder elsewhere")
+        << "{home}/Elsewhere" << false << true << true << Answers{} << "{home}/Elsewhere"
+        << QStringList{} << "{home}/Elsewhere";
+    QTest::newRow("recorded folder elsewhere, dialogs' call")
+        << "{home}/Elsewhere" << false << false << false << Answers{} << "{home}/Elsewhere"
+        << QStringList{} << "{home}/Elsewhere";
+    QTest::newRow("recorded folder gone, Yes")
+        << "{home}/Gone" << false << true << true << Answers{Dialogs::Yes} << lib
+        << QStringList{LibraryQuestion, created} << lib;
+    QTest::newRow("recorded folder gone, dialogs' call")
+        << "{home}/Gone" << false << false << false << Answers{} << Marker << QStringList{}
+        << "{home}/Gone";
+}
+
+void TestStartup::libraryFolder()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, myVarnFilesThere);
+    QFETCH(bool, createIfMissing);
+    QFETCH(bool, askFirst);
+    QFETCH(Answers, answers);
+    QFETCH(QString, result);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, recordAfter);
+    writeCurrentSettings(record.isNull() ? QString() : expand(record));
+    QVERIFY(QDir().mkpath(home() + QStringLiteral("/Elsewhere")));
+    if (myVarnFilesThere)
+        writeAll(library() + QStringLiteral("/kept.vhf"), "[General]\r\n");
+    answer(answers);
+
+    QCOMPARE(getLibraryFolder(createIfMissing, askFirst), expand(result));
+
+    for (QString &t : texts)
+        t = expand(t);
+    QCOMPARE(m_dialogs->texts(), texts);
+    for (const auto &m : m_dialogs->messages) {
+        QCOMPARE(m.style, m.text == LibraryQuestion ? Dialogs::YesNoQuestion : Dialogs::OkInformation);
+        QCOMPARE(m.title, ProductName);
+    }
+    QCOMPARE(INIFile::readINI(settingsPath(), "Library", "Folder", "NONE"), expand(recordAfter));
+    // A library is only ever made in the documents folder, never at an old place.
+    QCOMPARE(QFileInfo::exists(library()), myVarnFilesThere || result == QStringLiteral("{docs}/My VarnFiles"));
+    QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/Gone")));
+    if (myVarnFilesThere)
+        QCOMPARE(readAll(library() + QStringLiteral("/kept.vhf")), QByteArray("[General]\r\n"));
+}
+
+void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess_data()
+{
+    QTest::addColumn<bool>("documentsThere");
+    QTest::addColumn<bool>("recordWritable");
+    QTest::addColumn<bool>("libraryAfter");
+    QTest::newRow("folder cannot be created") << false << true << false;
+    // Once the folder is made it stays, but without a record it is no library.
+    QTest::newRow("record cannot be written") << true << false << true;
+}
+
+void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
+{
+    QFETCH(bool, documentsThere);
+    QFETCH(bool, recordWritable);
+    QFETCH(bool, libraryAfter);
+    writeCurrentSettings();
+    const QByteArray before = readAll(settingsPath());
+    if (!documentsThere)
+        QVERIFY(QDir(documents()).removeRecursively());
+    answer({Dialogs::Yes});
+
+    QString result;
+    if (recordWritable) {
+        result = getLibraryFolder(true, true);
+    } else {
+        NoFileWrites limit;
+        QVERIFY(limit.ok());
+        result = getLibraryFolder(true, true);
+    }
+
+    QCOMPARE(result, Marker);
+    QCOMPARE(m_dialogs->messages.size(), 2);
+    QCOMPARE(m_dialogs->messages[0].text, LibraryQuestion);
+    const auto &error = m_dialogs->messages[1];
+    const QRegularExpression shape(QStringLiteral("^(-?[1-9][0-9]*) - (.+)\r\n(.*)$"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = shape.match(error.text);
+    QVERIFY2(match.hasMatch(), qPrintable(error.text));
+    QCOMPARE(match.captured(3), documents());
+    QCOMPARE(error.style, Dialogs::OkOnly);
+    QCOMPARE(error.title, ProductName);
+    QCOMPARE(readAll(settingsPath()), before);
+    QCOMPARE(QFileInfo::exists(library()), libraryAfter);
+
+    // The start-up then stops rather than run without a library.
+    m_dialogs->clear();
+    answer({Dialogs::No});
+    QVERIFY(!libraryCheck());
+    QCOMPARE(m_dialogs->texts(), (QStringList{LibraryQuestion, StopMessage}));
+    QCOMPARE(m_dialogs->messages[1].style, Dialogs::OkCritical);
+}
+
+void TestStartup::aboutText()
+{
+    showAbout();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text,
+             QString::fromUtf8("Quillmarsh Varnholt v1.0.4\r\n\r\nCopyright \u00A9 2026 Quillmarsh"));
+    QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkInformation);
+    QCOMPARE(m_dialogs->messages[0].title, ProductName);
+    // The one source of the version.
+    QCOMPARE(versionText(), QStringLiteral("%1.%2.%3")
+                                .arg(Product::versionMajor)
+                                .arg(Product::versionMinor)
+                                .arg(Product::versionRevision));
+}
+
+void TestStartup::updater()
+{
+    const QString folder = home() + QStringLiteral("/Program Files/VHolt");
+    QVERIFY(QDir().mkpath(folder));
+    setProgramFolderForTesting(folder);
+    QCOMPARE(updaterPath(), folder + QStringLiteral("/update.exe"));
+
+    QVERIFY(!updaterPresent());
+    checkForUpdate();
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("The updater is missing!")});
+    QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkExclamation);
+    QCOMPARE(m_dialogs->messages[0].title, ProductName);
+
+    // A real updater stand-in: it reports how many arguments it was given.
+    const QString started = home() + QStringLiteral("/started");
+    writeAll(updaterPath(), "#!/bin/sh\necho \"$#\" > '" + started.toUtf8() + ".part'\nmv '"
+                                + started.toUtf8() + ".part' '" + started.toUtf8() + "'\n");
+    QVERIFY(QFile::setPermissions(updaterPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(updaterPresent());
+    m_dialogs->clear();
+
+    checkForUpdate();
+
+    QCOMPARE(m_dialogs->texts(), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
+    QCOMPARE(readAll(started), QByteArray("0\n"));
+
+    // Gone after the program started: said, not attempted.
+    QVERIFY(QFile::remove(started));
+    QVERIFY(QFile::remove(updaterPath()));
+    QVERIFY(!updaterPresent());
+    checkForUpdate();
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("The updater is missing!")});
+}
+
+void TestStartup::updaterThatCannotStart()
+{
+    const QString folder = home() + QStringLiteral("/program");
+    setProgramFolderForTesting(folder);
+    // Not executable by anyone, so not even root can start it.
+    writeAll(updaterPath(), "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(updaterPath(), QFile::ReadOwner | QFile::WriteOwner));
+
+    checkForUpdate();
+
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY2(m_dialogs->messages[0].text.startsWith(QStringLiteral("Could not start ") + updaterPath()
+                                                    + QStringLiteral("\r\n")),
+             qPrintable(m_dialogs->messages[0].text));
+    QVERIFY(m_dialogs->messages[0].text.size()
+            > (QStringLiteral("Could not start \r\n") + updaterPath()).size());
+    QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkExclamation);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
