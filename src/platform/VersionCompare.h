@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <optional>
 
@@ -12,5 +13,9 @@ namespace VersionCompare {
 std::optional<qint16> compareVersions(QString first, QString second);
 
 qint16 maxInt(qint16 a, qint16 b);
+
+// The value of one part (the text between two dots): the number it begins
+// with, rounded half to even; no value when that lies outside 16 bits.
+std::optional<qint16> partValue(QStringView part);
 
 } // namespace VersionCompare
