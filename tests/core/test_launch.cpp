@@ -1,0 +1,511 @@
+// The launcher starts real programs here: small shell scripts that note
+// their arguments, their working folder and their Wine prefix in a record
+// file, so the tests see exactly what a started game or trainer would see.
+
+#include "document/SFile.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QtTest>
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+const int kStartTimeout = 60000; // a loaded machine may be slow to start a shell
+
+const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                       | QFile::ReadGroup | QFile::ExeGroup;
+const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QString folderOf(const QString &file)
+{
+    return canonical(QFileInfo(file).absolutePath());
+}
+
+} // namespace
+
+class TestLaunch : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_root = nullptr;
+    QString m_records;
+    QString m_startFolder;
+    QByteArray m_path;
+    QByteArray m_winePrefix;
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_window;
+
+    QString at(const QString &relative) const { return m_root->filePath(relative); }
+
+    bool makeParent(const QString &file) { return QDir().mkpath(QFileInfo(file).absolutePath()); }
+
+    // A program that writes its record under the name the shell text in
+    // `nameLine` gives.
+    QString writeRecorder(const QString &relative, const QByteArray &nameLine,
+                          QFile::Permissions permissions = kExecutable)
+    {
+        const QString file = at(relative);
+        const QByteArray records = QFile::encodeName(m_records);
+        const QByteArray script = "#!/bin/sh\n"
+                                  "PATH=/usr/bin:/bin\n"
+                                  + nameLine + "\n"
+                                  "rec='" + records + "'/\"$name\"\n"
+                                  "{\n"
+                                  "  printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
+                                  "  printf 'WINEPREFIX=%s\\n' \"${WINEPREFIX-}\"\n"
+                                  "  printf 'argc=%s\\n' \"$#\"\n"
+                                  "  for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                                  "} > \"$rec.part.$$\"\n"
+                                  "mv \"$rec.part.$$\" \"$rec\"\n"
+                                  "printf '%s\\n' \"$name\" >> '" + records + "/starts'\n";
+        if (!makeParent(file))
+            return QString();
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size())
+            return QString();
+        out.close();
+        QFile::setPermissions(file, permissions);
+        return file;
+    }
+
+    QString writeProgram(const QString &relative, const char *name,
+                         QFile::Permissions permissions = kExecutable)
+    {
+        return writeRecorder(relative, QByteArray("name='") + name + "'", permissions);
+    }
+
+    // A Windows program: only its first bytes matter, and it needs no
+    // execute permission because Wine runs it.
+    QString writeWindowsProgram(const QString &relative)
+    {
+        const QString file = at(relative);
+        if (!makeParent(file))
+            return QString();
+        QFile out(file);
+        const QByteArray header("MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff", 14);
+        if (!out.open(QIODevice::WriteOnly) || out.write(header) != header.size())
+            return QString();
+        out.close();
+        QFile::setPermissions(file, kPlain);
+        return file;
+    }
+
+    // A stand-in for Wine, first on PATH, recording as "wine <program file>".
+    void installFakeWine()
+    {
+        QVERIFY(!writeRecorder(QStringLiteral("Fake Bin/wine"), "name=\"wine ${1##*/}\"").isEmpty());
+        qputenv("PATH", QFile::encodeName(at(QStringLiteral("Fake Bin"))) + ':' + m_path);
+    }
+
+    bool hasRecord(const QString &name) const
+    {
+        return QFileInfo::exists(m_records + QLatin1Char('/') + name);
+    }
+
+    QStringList record(const QString &name) const
+    {
+        QFile in(m_records + QLatin1Char('/') + name);
+        if (!in.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no record>")};
+        QString text = QString::fromUtf8(in.readAll());
+        text.chop(1); // the last line end
+        return text.split(QLatin1Char('\n'));
+    }
+
+    // The programs started so far, one name per start, sorted.
+    QStringList starts() const
+    {
+        if (!hasRecord(QStringLiteral("starts")))
+            return {};
+        QStringList lines = record(QStringLiteral("starts"));
+        lines.sort();
+        return lines;
+    }
+
+    static QStringList expected(const QString &folder, const QString &winePrefix,
+                                const QStringList &arguments)
+    {
+        return QStringList{QStringLiteral("cwd=") + canonical(folder),
+                           QStringLiteral("WINEPREFIX=") + winePrefix,
+                           QStringLiteral("argc=%1").arg(arguments.size())}
+               + arguments;
+    }
+
+    void makeSaved()
+    {
+        SFile::setFileName(at(QStringLiteral("Racing.vhf")));
+        SFile::setFileFlag(SFile::False, m_window);
+    }
+
+    // Runs `action` from the events the launcher lets through; it must be
+    // the only event waiting.
+    static void duringLaunch(std::function<void()> action)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
+                                  Qt::QueuedConnection);
+    }
+
+    // Polls without running events: used from inside the launcher's pump.
+    bool waitWithoutEvents(const QString &name) const
+    {
+        for (int waited = 0; waited < kStartTimeout; waited += 20) {
+            if (hasRecord(name))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_startFolder = QDir::currentPath();
+        m_path = qgetenv("PATH");
+        m_winePrefix = qgetenv("WINEPREFIX");
+        setDialogs(&m_dialogs);
+    }
+
+    void init()
+    {
+        m_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vholt launch XXXXXX"));
+        QVERIFY(m_root->isValid());
+        m_records = at(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(m_records));
+        SFile::resetFile();
+        SFile::setFileFlag(SFile::False, m_window);
+        QCoreApplication::processEvents(); // nothing left over for the next launch
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_startFolder);
+        qputenv("PATH", m_path);
+        qputenv("WINEPREFIX", m_winePrefix);
+        delete m_root;
+        m_root = nullptr;
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void launch_data()
+    {
+        QTest::addColumn<bool>("trainerLaunchesGame");
+        QTest::addColumn<bool>("launchGameFirst");
+        QTest::addColumn<bool>("gameExists");
+        QTest::addColumn<QString>("gameSwitch");
+        QTest::addColumn<QString>("trainerSwitch");
+
+        QTest::newRow("game then trainer") << false << false << true << "-windowed" << "-speed 2";
+        QTest::newRow("LaunchGameFirst changes nothing")
+            << false << true << true << "" << "--hook \"Racing Game\"";
+        QTest::newRow("quotes and spaces stay one argument")
+            << false << false << true << "  -name \"Ann Lee\" 'x'  \"" << "a\"b";
+        QTest::newRow("trainer launches a missing game")
+            << true << false << false << "-unused" << "-start \"the game\"";
+        QTest::newRow("trainer launches game, LaunchGameFirst")
+            << true << true << true << "-unused" << "";
+    }
+
+    void launch()
+    {
+        QFETCH(bool, trainerLaunchesGame);
+        QFETCH(bool, launchGameFirst);
+        QFETCH(bool, gameExists);
+        QFETCH(QString, gameSwitch);
+        QFETCH(QString, trainerSwitch);
+
+        const QString game = gameExists
+                                 ? writeProgram(QStringLiteral("Games/Racing Game/Racing Game.sh"), "game")
+                                 : at(QStringLiteral("Games/Racing Game/Racing Game.sh"));
+        const QString trainer =
+            writeProgram(QStringLiteral("Trainers/Racing Trainer/Trainer 1.sh"), "trainer");
+        QVERIFY(!game.isEmpty() && !trainer.isEmpty());
+        SFile::setGamePath(game);
+        SFile::setGameSwitch(gameSwitch);
+        SFile::setTrainerPath(trainer);
+        SFile::setTrainerSwitch(trainerSwitch);
+        SFile::setTrainerLaunchesGame(trainerLaunchesGame);
+        SFile::setLaunchGameFirst(launchGameFirst);
+        makeSaved();
+
+        int pumped = 0;
+        bool gameAtPump = false;
+        bool trainerAtPump = false;
+        duringLaunch([&] {
+            ++pumped;
+            // The first pump comes right after the first start: when that was
+            // the game, the trainer has not been asked for yet.
+            if (!trainerLaunchesGame)
+                gameAtPump = waitWithoutEvents(QStringLiteral("game"));
+            trainerAtPump = hasRecord(QStringLiteral("trainer"));
+        });
+
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+
+        QCOMPARE(pumped, 1);
+        if (!trainerLaunchesGame) {
+            QVERIFY(gameAtPump);
+            QVERIFY(!trainerAtPump);
+        }
+        QCOMPARE(canonical(QDir::currentPath()), folderOf(trainer));
+
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
+        const QString prefix = QString::fromLocal8Bit(m_winePrefix);
+        QCOMPARE(record(QStringLiteral("trainer")),
+                 expected(folderOf(trainer), prefix,
+                          trainerSwitch.isEmpty() ? QStringList() : QStringList{trainerSwitch}));
+        QStringList started{QStringLiteral("trainer")};
+        if (!trainerLaunchesGame) {
+            QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
+            QCOMPARE(record(QStringLiteral("game")),
+                     expected(folderOf(game), prefix,
+                              gameSwitch.isEmpty() ? QStringList() : QStringList{gameSwitch}));
+            started.prepend(QStringLiteral("game"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), started.size(), kStartTimeout);
+        QCOMPARE(starts(), started);
+        QCOMPARE(SFile::lastLaunchProgram(), QString());
+    }
+
+    void refusal_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<bool>("trainerLaunchesGame");
+        QTest::addColumn<QString>("trainer"); // "program", "missing", "folder" or "empty"
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<int>("code");
+
+        const int notSaved = SFile::LaunchNotSaved;
+        const int noTrainer = SFile::LaunchNoTrainer;
+        const int noGame = SFile::LaunchNoGame;
+        QTest::newRow("never saved") << false << false << false << "program" << "program" << notSaved;
+        QTest::newRow("never saved, trainer launches game")
+            << false << false << true << "program" << "program" << notSaved;
+        QTest::newRow("unsaved changes") << true << true << false << "program" << "program" << notSaved;
+        QTest::newRow("unsaved changes, nothing there")
+            << true << true << false << "missing" << "missing" << notSaved;
+        QTest::newRow("empty trainer path") << true << false << false << "empty" << "program" << noTrainer;
+        QTest::newRow("trainer missing") << true << false << false << "missing" << "program" << noTrainer;
+        QTest::newRow("trainer is a folder") << true << false << false << "folder" << "program" << noTrainer;
+        QTest::newRow("trainer and game missing")
+            << true << false << false << "missing" << "missing" << noTrainer;
+        QTest::newRow("trainer missing, trainer launches game")
+            << true << false << true << "missing" << "program" << noTrainer;
+        QTest::newRow("game missing") << true << false << false << "program" << "missing" << noGame;
+        QTest::newRow("game is a folder") << true << false << false << "program" << "folder" << noGame;
+        QTest::newRow("empty game path") << true << false << false << "program" << "empty" << noGame;
+    }
+
+    void refusal()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, dirty);
+        QFETCH(bool, trainerLaunchesGame);
+        QFETCH(QString, trainer);
+        QFETCH(QString, game);
+        QFETCH(int, code);
+
+        const QString gameProgram = writeProgram(QStringLiteral("Games/Racing.sh"), "game");
+        const QString trainerProgram = writeProgram(QStringLiteral("Trainers/Trainer.sh"), "trainer");
+        QVERIFY(!gameProgram.isEmpty() && !trainerProgram.isEmpty());
+        const auto pathFor = [this](const QString &kind, const QString &program) {
+            if (kind == QLatin1String("program"))
+                return program;
+            if (kind == QLatin1String("folder"))
+                return QFileInfo(program).absolutePath();
+            if (kind == QLatin1String("missing"))
+                return at(QStringLiteral("Nowhere/Missing.sh"));
+            return QString();
+        };
+        SFile::setGamePath(pathFor(game, gameProgram));
+        SFile::setTrainerPath(pathFor(trainer, trainerProgram));
+        SFile::setTrainerLaunchesGame(trainerLaunchesGame);
+        if (saved)
+            makeSaved();
+        if (dirty)
+            SFile::setFileFlag(SFile::True, m_window);
+        const QString before = QDir::currentPath();
+        int pumped = 0;
+        duringLaunch([&pumped] { ++pumped; });
+
+        QCOMPARE(int(SFile::launchFile()), code);
+
+        QCOMPARE(pumped, 0);
+        QCOMPARE(QDir::currentPath(), before);
+        QCOMPARE(SFile::getFileFlag(), dirty);
+        QCOMPARE(SFile::getFileName(false),
+                 saved ? at(QStringLiteral("Racing.vhf")) : QStringLiteral("untitled"));
+
+        // Once the document is put right it launches, and only that launch
+        // started anything.
+        QCoreApplication::processEvents();
+        SFile::setGamePath(gameProgram);
+        SFile::setTrainerPath(trainerProgram);
+        SFile::setTrainerLaunchesGame(false);
+        makeSaved();
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
+        QCOMPARE(starts(), QStringList({"game", "trainer"}));
+    }
+
+    void cannotStart_data()
+    {
+        QTest::addColumn<QString>("failing"); // "game" or "trainer"
+        QTest::addColumn<QString>("how");     // "no permission", "not a program", "no wine"
+        QTest::addColumn<int>("code");
+
+        const int gameFailed = SFile::LaunchGameFailed;
+        const int trainerFailed = SFile::LaunchTrainerFailed;
+        QTest::newRow("game not executable") << "game" << "no permission" << gameFailed;
+        QTest::newRow("trainer not executable") << "trainer" << "no permission" << trainerFailed;
+        QTest::newRow("trainer not a program") << "trainer" << "not a program" << trainerFailed;
+        QTest::newRow("game for Windows, no Wine") << "game" << "no wine" << gameFailed;
+        QTest::newRow("trainer for Windows, no Wine") << "trainer" << "no wine" << trainerFailed;
+    }
+
+    void cannotStart()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, how);
+        QFETCH(int, code);
+
+        const QString bad = at(failing == QLatin1String("game") ? QStringLiteral("Games/Bad Game.exe")
+                                                               : QStringLiteral("Trainers/Bad Trainer.exe"));
+        QString badProgram;
+        QString reason;
+        if (how == QLatin1String("no permission")) {
+            badProgram = writeProgram(QDir(m_root->path()).relativeFilePath(bad), "bad", kPlain);
+            reason = qt_error_string(EACCES);
+        } else if (how == QLatin1String("not a program")) {
+            badProgram = writeProgram(QDir(m_root->path()).relativeFilePath(bad), "bad");
+            QFile garbage(badProgram);
+            QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            garbage.write("plain text, neither a script nor a program\n");
+            garbage.close();
+            reason = qt_error_string(ENOEXEC);
+        } else {
+            badProgram = writeWindowsProgram(QDir(m_root->path()).relativeFilePath(bad));
+            QVERIFY(QDir().mkpath(at(QStringLiteral("Empty Bin"))));
+            qputenv("PATH", QFile::encodeName(at(QStringLiteral("Empty Bin"))));
+        }
+        QVERIFY(!badProgram.isEmpty());
+        const QString game = failing == QLatin1String("game")
+                                 ? badProgram
+                                 : writeProgram(QStringLiteral("Games/Racing.sh"), "game");
+        const QString trainer = failing == QLatin1String("trainer")
+                                    ? badProgram
+                                    : writeProgram(QStringLiteral("Trainers/Trainer.sh"), "trainer");
+        SFile::setGamePath(game);
+        SFile::setTrainerPath(trainer);
+        makeSaved();
+
+        QCOMPARE(int(SFile::launchFile()), code);
+
+        QCOMPARE(SFile::lastLaunchProgram(), badProgram);
+        if (reason.isEmpty())
+            QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
+                     qPrintable(SFile::lastLaunchError()));
+        else
+            QCOMPARE(SFile::lastLaunchError(), reason);
+        if (failing == QLatin1String("trainer")) {
+            QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(starts(), QStringList{"game"}, kStartTimeout);
+        } else {
+            QVERIFY(!hasRecord(QStringLiteral("trainer")));
+        }
+    }
+
+    void wine_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("trainer");
+        QTest::addColumn<QString>("gameSwitch");
+        QTest::addColumn<QString>("trainerSwitch");
+        QTest::addColumn<QString>("prefix"); // "" for the one the program runs with
+
+        QTest::newRow("game and trainer in one prefix")
+            << "My Prefix/drive_c/Program Files/Racing/Racing.exe"
+            << "My Prefix/drive_c/Trainers/Racing Trainer/Trainer.exe"
+            << "-windowed \"full speed\"" << "-attach Racing.exe" << "My Prefix";
+        QTest::newRow("outside any prefix, no switches")
+            << "Loose Games/Racing/Racing.exe" << "Loose Games/Trainer.exe" << "" << "" << "";
+    }
+
+    void wine()
+    {
+        QFETCH(QString, game);
+        QFETCH(QString, trainer);
+        QFETCH(QString, gameSwitch);
+        QFETCH(QString, trainerSwitch);
+        QFETCH(QString, prefix);
+
+        installFakeWine();
+        const QString inherited = QStringLiteral("/home/ann/.wine-inherited");
+        qputenv("WINEPREFIX", QFile::encodeName(inherited));
+        const QString gameFile = writeWindowsProgram(game);
+        const QString trainerFile = writeWindowsProgram(trainer);
+        QVERIFY(!gameFile.isEmpty() && !trainerFile.isEmpty());
+        SFile::setGamePath(gameFile);
+        SFile::setGameSwitch(gameSwitch);
+        SFile::setTrainerPath(trainerFile);
+        SFile::setTrainerSwitch(trainerSwitch);
+        makeSaved();
+
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+
+        const QString winePrefix = prefix.isEmpty() ? inherited : at(prefix);
+        const QString gameRecord = QStringLiteral("wine ") + QFileInfo(gameFile).fileName();
+        const QString trainerRecord = QStringLiteral("wine ") + QFileInfo(trainerFile).fileName();
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(gameRecord), kStartTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(trainerRecord), kStartTimeout);
+        QStringList gameArguments{gameFile};
+        if (!gameSwitch.isEmpty())
+            gameArguments << gameSwitch;
+        QStringList trainerArguments{trainerFile};
+        if (!trainerSwitch.isEmpty())
+            trainerArguments << trainerSwitch;
+        QCOMPARE(record(gameRecord), expected(folderOf(gameFile), winePrefix, gameArguments));
+        QCOMPARE(record(trainerRecord),
+                 expected(folderOf(trainerFile), winePrefix, trainerArguments));
+        QCOMPARE(canonical(QDir::currentPath()), folderOf(trainerFile));
+    }
+
+    void secondLaunchDuringLaunchIsIgnored()
+    {
+        const QString game = writeProgram(QStringLiteral("Games/Racing.sh"), "game");
+        const QString trainer = writeProgram(QStringLiteral("Trainers/Trainer.sh"), "trainer");
+        QVERIFY(!game.isEmpty() && !trainer.isEmpty());
+        SFile::setGamePath(game);
+        SFile::setTrainerPath(trainer);
+        makeSaved();
+        int second = -1;
+        duringLaunch([&second] { second = SFile::launchFile(); });
+
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+
+        QCOMPARE(second, int(SFile::LaunchBusy));
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
+        QCOMPARE(starts(), QStringList({"game", "trainer"}));
+
+        // The next click, after the launch, is a launch again.
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, kStartTimeout);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLaunch)
+#include "test_launch.moc"
