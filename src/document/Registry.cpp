@@ -1,1 +1,430 @@
 #include "document/Registry.h"
+
+#include <QByteArrayView>
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+
+namespace Registry {
+
+namespace {
+
+// Taken before <windows.h> can turn the HKEY_ names into macros.
+constexpr qint32 FirstRootKey = HKEY_CLASSES_ROOT;
+constexpr qint32 LastRootKey = HKEY_DYN_DATA;
+constexpr qint32 CurrentUserKey = HKEY_CURRENT_USER;
+constexpr qint32 LocalMachineKey = HKEY_LOCAL_MACHINE;
+
+constexpr quint32 TypeString = 1;
+constexpr quint32 TypeExpandString = 2;
+constexpr quint32 TypeBinary = 3;
+constexpr quint32 TypeDword = 4;
+constexpr quint32 TypeMultiString = 7;
+
+// The value is read into a buffer of this many bytes; longer data does not
+// fit and reads as nothing.
+constexpr qsizetype ReadBufferSize = 255;
+
+bool isRootKey(qint32 rootKey)
+{
+    return rootKey >= FirstRootKey && rootKey <= LastRootKey;
+}
+
+// The text the program makes of a value's data, given as the ANSI-function
+// query hands it over (text types already in the 8-bit code page, with
+// their NUL). A 32-bit number is read a second time into a number that
+// starts at 0, so shorter data fills its low bytes and longer data fails.
+QString textOfData(quint32 type, const QByteArray &data)
+{
+    const qsizetype size = data.size();
+    if (size == 0 || size > ReadBufferSize)
+        return QString();
+    if (type == TypeDword) {
+        if (size > 4)
+            return QString();
+        quint32 number = 0;
+        for (qsizetype i = 0; i < size; ++i)
+            number |= quint32(uchar(data.at(i))) << (8 * i);
+        return QString::number(qint32(number));
+    }
+    // The last byte is the terminating NUL of a text; for other types the
+    // cut is kept as it always was.
+    return QString::fromLocal8Bit(data.constData(), size - 1);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The rest of a line as it is being parsed.
+struct Cursor
+{
+    const char *pos;
+    const char *end;
+
+    bool atEnd() const { return pos == end; }
+    char peek() const { return pos == end ? '\0' : *pos; }
+    void skipBlanks()
+    {
+        while (pos != end && isBlank(*pos))
+            ++pos;
+    }
+    bool take(QByteArrayView word)
+    {
+        if (end - pos < word.size() || std::memcmp(pos, word.data(), size_t(word.size())) != 0)
+            return false;
+        pos += word.size();
+        return true;
+    }
+};
+
+class Lines
+{
+public:
+    explicit Lines(const QByteArray &bytes) : m_pos(bytes.constData()), m_end(m_pos + bytes.size()) {}
+
+    // The next line without its line end (LF, or CR LF).
+    bool next(Cursor &line)
+    {
+        if (m_pos == m_end)
+            return false;
+        const void *found = std::memchr(m_pos, '\n', size_t(m_end - m_pos));
+        const char *lineEnd = found ? static_cast<const char *>(found) : m_end;
+        line = {m_pos, lineEnd};
+        if (line.end != line.pos && line.end[-1] == '\r')
+            --line.end;
+        m_pos = found ? lineEnd + 1 : m_end;
+        return true;
+    }
+
+private:
+    const char *m_pos;
+    const char *m_end;
+};
+
+// Reads escaped text up to an unescaped `terminator` and steps past it.
+// Plain bytes are UTF-8; escapes give UTF-16 units. False when the
+// terminator never comes.
+bool readEscaped(Cursor &cursor, char terminator, QString &text)
+{
+    text.clear();
+    const char *run = cursor.pos;
+    const auto flush = [&](const char *upTo) {
+        if (upTo != run)
+            text += QString::fromUtf8(run, upTo - run);
+    };
+    while (!cursor.atEnd()) {
+        const char c = *cursor.pos;
+        if (c == terminator) {
+            flush(cursor.pos);
+            ++cursor.pos;
+            return true;
+        }
+        if (c != '\\') {
+            ++cursor.pos;
+            continue;
+        }
+        flush(cursor.pos);
+        ++cursor.pos;
+        if (cursor.atEnd())
+            return false;
+        const char escaped = *cursor.pos++;
+        run = cursor.pos;
+        switch (escaped) {
+        case 'a': text += QChar(u'\a'); break;
+        case 'b': text += QChar(u'\b'); break;
+        case 'e': text += QChar(char16_t(0x1b)); break;
+        case 'f': text += QChar(u'\f'); break;
+        case 'n': text += QChar(u'\n'); break;
+        case 'r': text += QChar(u'\r'); break;
+        case 't': text += QChar(u'\t'); break;
+        case 'v': text += QChar(u'\v'); break;
+        case 'x': {
+            unsigned unit = 0;
+            int digits = 0;
+            for (; digits < 4 && hexDigit(cursor.peek()) >= 0; ++digits)
+                unit = unit * 16 + unsigned(hexDigit(*cursor.pos++));
+            if (digits == 0)
+                text += QChar(u'x');
+            else
+                text += QChar(char16_t(unit));
+            run = cursor.pos;
+            break;
+        }
+        case '0': case '1': case '2': case '3':
+        case '4': case '5': case '6': case '7': {
+            unsigned unit = unsigned(escaped - '0');
+            for (int digits = 1; digits < 3 && cursor.peek() >= '0' && cursor.peek() <= '7'; ++digits)
+                unit = unit * 8 + unsigned(*cursor.pos++ - '0');
+            text += QChar(char16_t(unit));
+            run = cursor.pos;
+            break;
+        }
+        default:
+            // "\\", "\"", "\[" and the like stand for the character itself,
+            // which then starts the next run of plain bytes.
+            run = cursor.pos - 1;
+            break;
+        }
+    }
+    return false;
+}
+
+QByteArray utf16WithNul(const QString &text)
+{
+    QByteArray data;
+    data.reserve((text.size() + 1) * 2);
+    for (const QChar c : text) {
+        data.append(char(c.unicode() & 0xff));
+        data.append(char(c.unicode() >> 8));
+    }
+    data.append('\0');
+    data.append('\0');
+    return data;
+}
+
+// Comma-separated bytes in hex, continued on the next line after a trailing
+// backslash. `data` may be null when the value is not wanted: the lines it
+// spans are still consumed.
+bool readHexBytes(Cursor &cursor, Lines &lines, QByteArray *data)
+{
+    for (;;) {
+        while (hexDigit(cursor.peek()) >= 0) {
+            unsigned byte = 0;
+            while (hexDigit(cursor.peek()) >= 0) {
+                byte = byte * 16 + unsigned(hexDigit(*cursor.pos++));
+                if (byte > 0xff)
+                    return false;
+            }
+            if (data)
+                data->append(char(byte));
+            cursor.skipBlanks();
+            if (cursor.peek() == ',')
+                ++cursor.pos;
+            cursor.skipBlanks();
+        }
+        cursor.skipBlanks();
+        if (cursor.atEnd())
+            return true;
+        if (cursor.peek() != '\\' || !lines.next(cursor))
+            return false;
+        cursor.skipBlanks();
+    }
+}
+
+// Up to eight hex digits as a 32-bit number.
+bool readHexNumber(Cursor &cursor, quint32 &number)
+{
+    number = 0;
+    int digits = 0;
+    for (; hexDigit(cursor.peek()) >= 0; ++digits) {
+        if (digits == 8)
+            return false;
+        number = number * 16 + quint32(hexDigit(*cursor.pos++));
+    }
+    return digits > 0;
+}
+
+// The data after "name=". `wanted` is false for values that are only
+// stepped over. False for data the format does not allow.
+bool readData(Cursor &cursor, Lines &lines, bool wanted, Value &value)
+{
+    const auto readString = [&](quint32 type) {
+        QString text;
+        if (!readEscaped(cursor, '"', text))
+            return false;
+        value = {type, utf16WithNul(text)};
+        return true;
+    };
+    if (cursor.take("\""))
+        return !wanted || readString(TypeString);
+    if (cursor.take("str:\""))
+        return !wanted || readString(TypeString);
+    if (cursor.take("str(2):\""))
+        return !wanted || readString(TypeExpandString);
+    if (cursor.take("str(7):\""))
+        return !wanted || readString(TypeMultiString);
+    if (cursor.take("dword:")) {
+        quint32 number = 0;
+        if (!readHexNumber(cursor, number))
+            return false;
+        const char bytes[4] = {char(number & 0xff), char((number >> 8) & 0xff),
+                               char((number >> 16) & 0xff), char(number >> 24)};
+        value = {TypeDword, QByteArray(bytes, 4)};
+        return true;
+    }
+    quint32 type = TypeBinary;
+    if (cursor.take("hex(")) {
+        if (!readHexNumber(cursor, type) || !cursor.take("):"))
+            return false;
+    } else if (!cursor.take("hex:")) {
+        return false;
+    }
+    QByteArray data;
+    if (!readHexBytes(cursor, lines, wanted ? &data : nullptr))
+        return false;
+    value = {type, data};
+    return true;
+}
+
+} // namespace
+
+std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPath,
+                                   const QString &valueName)
+{
+    Lines lines(hive);
+    Cursor line{nullptr, nullptr};
+    if (!lines.next(line) || QByteArrayView(line.pos, line.end - line.pos) != "WINE REGISTRY Version 2")
+        return std::nullopt;
+
+    // A key may appear more than once; its values then add up, and a value
+    // given again replaces the earlier one.
+    std::optional<Value> found;
+    bool inKey = false;
+    QString text;
+    while (lines.next(line)) {
+        line.skipBlanks();
+        switch (line.peek()) {
+        case '[':
+            ++line.pos;
+            inKey = readEscaped(line, ']', text)
+                    && text.compare(keyPath, Qt::CaseInsensitive) == 0;
+            break;
+        case '@':
+        case '"': {
+            bool nameMatches = false;
+            if (line.peek() == '@') {
+                ++line.pos;
+                nameMatches = valueName.isEmpty();
+            } else {
+                ++line.pos;
+                if (!readEscaped(line, '"', text))
+                    break;
+                nameMatches = text.compare(valueName, Qt::CaseInsensitive) == 0;
+            }
+            line.skipBlanks();
+            if (!line.take("="))
+                break;
+            line.skipBlanks();
+            const bool wanted = inKey && nameMatches;
+            Value value;
+            // Read even when not wanted: hex data may run on over the
+            // following lines, which must not be taken for keys or values.
+            if (readData(line, lines, wanted, value) && wanted)
+                found = value;
+            break;
+        }
+        default:
+            // Comments (";"), options of the key ("#time=") and lines this
+            // reader does not know carry nothing it looks for.
+            break;
+        }
+    }
+    return found;
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// What the ANSI query hands over: text types converted from UTF-16 to the
+// 8-bit code page (so the size counts bytes of that code page), the rest
+// as stored.
+QByteArray asQueried(const Value &value)
+{
+    if (value.type != TypeString && value.type != TypeExpandString
+        && value.type != TypeMultiString)
+        return value.data;
+    QString text(value.data.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(uchar(value.data.at(2 * i)) | (uchar(value.data.at(2 * i + 1)) << 8)));
+    return text.toLocal8Bit();
+}
+
+} // namespace
+
+QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueName)
+{
+    if (!isRootKey(rootKey))
+        return QString();
+    QString hiveFile;
+    if (rootKey == CurrentUserKey)
+        hiveFile = QStringLiteral("user.reg");
+    else if (rootKey == LocalMachineKey)
+        hiveFile = QStringLiteral("system.reg");
+    else
+        return QString(); // no file of the prefix holds these roots
+
+    QString prefix = qEnvironmentVariable("WINEPREFIX");
+    if (prefix.isEmpty())
+        prefix = QDir::homePath() + QStringLiteral("/.wine");
+    QFile file(prefix + QLatin1Char('/') + hiveFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const std::optional<Value> value = readWineValue(file.readAll(), subKey, valueName);
+    file.close();
+    if (!value)
+        return QString();
+    return textOfData(value->type, asQueried(*value));
+}
+
+#endif
+
+} // namespace Registry
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+namespace Registry {
+
+QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueName)
+{
+    if (!isRootKey(rootKey))
+        return QString();
+    // The predefined root handles are sign-extended 32-bit values.
+    const HKEY root = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(rootKey));
+    const QByteArray keyPath = subKey.toLocal8Bit();
+    const QByteArray name = valueName.toLocal8Bit();
+
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, keyPath.constData(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return QString();
+
+    QString result;
+    char buffer[ReadBufferSize];
+    std::memset(buffer, ' ', sizeof buffer);
+    DWORD type = 0;
+    DWORD size = DWORD(ReadBufferSize);
+    if (RegQueryValueExA(key, name.constData(), nullptr, &type,
+                         reinterpret_cast<BYTE *>(buffer), &size) == ERROR_SUCCESS) {
+        if (type == REG_DWORD && size > 0) {
+            qint32 number = 0;
+            DWORD numberSize = sizeof number;
+            if (RegQueryValueExA(key, name.constData(), nullptr, &type,
+                                 reinterpret_cast<BYTE *>(&number), &numberSize) == ERROR_SUCCESS)
+                result = QString::number(number);
+        } else if (type != REG_DWORD) {
+            result = textOfData(type, QByteArray(buffer, qsizetype(size)));
+        }
+    }
+    RegCloseKey(key);
+    return result;
+}
+
+} // namespace Registry
+
+#endif
