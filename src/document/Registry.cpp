@@ -13,8 +13,6 @@ namespace {
 // Taken before <windows.h> can turn the HKEY_ names into macros.
 constexpr qint32 FirstRootKey = HKEY_CLASSES_ROOT;
 constexpr qint32 LastRootKey = HKEY_DYN_DATA;
-constexpr qint32 CurrentUserKey = HKEY_CURRENT_USER;
-constexpr qint32 LocalMachineKey = HKEY_LOCAL_MACHINE;
 
 constexpr quint32 TypeString = 1;
 constexpr quint32 TypeExpandString = 2;
@@ -33,8 +31,9 @@ bool isRootKey(qint32 rootKey)
 
 // The text the program makes of a value's data, given as the ANSI-function
 // query hands it over (text types already in the 8-bit code page, with
-// their NUL). A 32-bit number is read a second time into a number that
-// starts at 0, so shorter data fills its low bytes and longer data fails.
+// their NUL). A value without data is nothing, whatever its type. A 32-bit
+// number is read a second time into a number that starts at 0, so shorter
+// data fills its low bytes and longer data fails.
 QString textOfData(quint32 type, const QByteArray &data)
 {
     const qsizetype size = data.size();
@@ -48,8 +47,8 @@ QString textOfData(quint32 type, const QByteArray &data)
             number |= quint32(uchar(data.at(i))) << (8 * i);
         return QString::number(qint32(number));
     }
-    // The last byte is the terminating NUL of a text; for other types the
-    // cut is kept as it always was.
+    // The last byte is the terminating NUL of a text; other types lose their
+    // last byte too, as they did in earlier releases.
     return QString::fromLocal8Bit(data.constData(), size - 1);
 }
 
@@ -361,9 +360,9 @@ QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueN
     if (!isRootKey(rootKey))
         return QString();
     QString hiveFile;
-    if (rootKey == CurrentUserKey)
+    if (rootKey == HKEY_CURRENT_USER)
         hiveFile = QStringLiteral("user.reg");
-    else if (rootKey == LocalMachineKey)
+    else if (rootKey == HKEY_LOCAL_MACHINE)
         hiveFile = QStringLiteral("system.reg");
     else
         return QString(); // no file of the prefix holds these roots
@@ -387,6 +386,8 @@ QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueN
 
 #ifdef _WIN32
 
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 namespace Registry {

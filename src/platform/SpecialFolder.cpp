@@ -11,10 +11,6 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <shlobj.h>
-#ifdef _MSC_VER
-#pragma comment(lib, "shell32.lib")
-#pragma comment(lib, "ole32.lib")
-#endif
 #else
 #include <sys/stat.h>
 #include <sys/types.h>
