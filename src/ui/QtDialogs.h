@@ -12,4 +12,10 @@ public:
     QString inputBox(const QString &prompt, const QString &title) override;
     bool showOpen(FileDialog &dialog) override;
     bool showSave(FileDialog &dialog) override;
+
+    // "text|pattern|text|pattern" as Qt's "text (pattern);;text (pattern)".
+    static QString qtFilter(const QString &filter);
+
+private:
+    bool showFileDialog(FileDialog &dialog, bool save);
 };

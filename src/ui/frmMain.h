@@ -2,12 +2,146 @@
 
 #include "document/Dialogs.h"
 
+#include <QColor>
 #include <QMainWindow>
 
-// The program's one window.
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSessionManager;
+
+// The program's one window: it shows the open VarnFile and runs the File,
+// Project and Help commands on it.
 class frmMain : public QMainWindow, public TitleSink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
+
     void setTitle(const QString &title) override;
+
+    // The size of the client area under the menu bar.
+    static constexpr int ClientWidth = 441;
+    static constexpr int ClientHeight = 327;
+
+    // The text a save dialog gives back when the user cancelled it.
+    static constexpr const char *SaveCancelled = "32755";
+
+    void newFile();
+    // The chosen path, SaveCancelled, or "" when the dialog failed otherwise.
+    QString showSaveDialog();
+    void checkPathBox(QLineEdit *box);
+    void launchProject();
+
+    // Asks the closing questions; true keeps the window open.
+    bool Form_QueryUnload();
+    // The session is ending: true when it may go on, false to object.
+    // Without leave to ask the user nothing is asked and nothing is saved.
+    bool sessionEnding(bool interactionAllowed);
+
+    // The colours a text box can show.
+    QColor windowBackground() const;
+    QColor buttonFace() const;
+    static QColor missingFileColour() { return QColor(255, 0, 0); }
+
+public slots:
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    // Both return whether the document was written.
+    bool mnuFileSave_Click();
+    bool mnuFileSaveAs_Click();
+    void mnuFileExit_Click();
+
+    void mnuProjectBrowseGame_Click();
+    void mnuProjectBrowseTrainer_Click();
+    void mnuProjrectSwitchGame_Click();
+    void mnuProjectSwitchTrainer_Click();
+    void mnuProjectLaunch_Click();
+
+    void mnuHelpAbout_Click();
+    void mnuHelpCheckForUpdate_Click();
+
+    void cmdBrowseGame_Click();
+    void cmdBrowseTrainer_Click();
+    void cmdLaunch_Click();
+    void chkTrainerLaunchesGame_Click();
+    void chkLaunchGameFirst_Click();
+
+    void txtGamePath_Change();
+    void txtGameSwitch_Change();
+    void txtTrainerPath_Change();
+    void txtTrainerSwitch_Change();
+
+    void txtGamePath_GotFocus();
+    void txtGamePath_LostFocus();
+    void txtTrainerPath_GotFocus();
+    void txtTrainerPath_LostFocus();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void arrangeTabOrder();
+    void Form_Load();
+
+    void commitDataRequest(QSessionManager &manager);
+    void refreshFromDocument();
+    // The folder the VarnFile dialogs start in.
+    static QString varnFileFolder();
+    void setUpBrowse(const QString &title, const QString &initDir);
+    void tellOpenRefused(qint16 result, const QString &fileName);
+    void showSaveError(int error);
+    void setBoxColour(QLineEdit *box, const QColor &colour);
+
+    // The one file dialog of the window: every command sets it up before
+    // showing it, and it keeps the last chosen name between them.
+    Dialogs::FileDialog m_cdgVarnFile;
+
+    QWidget *m_client = nullptr;
+
+    QGroupBox *fraVarnFileDetails = nullptr;
+    QWidget *picXPShim1 = nullptr;
+    QCheckBox *chkTrainerLaunchesGame = nullptr;
+    QCheckBox *chkLaunchGameFirst = nullptr;
+    QGroupBox *fraGameData = nullptr;
+    QWidget *picXPShim2 = nullptr;
+    QLineEdit *txtGamePath = nullptr;
+    QLabel *lblGameSwitch = nullptr;
+    QLineEdit *txtGameSwitch = nullptr;
+    QPushButton *cmdBrowseGame = nullptr;
+    QGroupBox *fraTrainerData = nullptr;
+    QWidget *picXPShim3 = nullptr;
+    QLineEdit *txtTrainerPath = nullptr;
+    QLabel *lblTrainerSwitch = nullptr;
+    QLineEdit *txtTrainerSwitch = nullptr;
+    QPushButton *cmdBrowseTrainer = nullptr;
+    QPushButton *cmdLaunch = nullptr;
+
+    QMenu *mnuFile = nullptr;
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    QAction *mnuFileDash1 = nullptr;
+    QAction *mnuFileSave = nullptr;
+    QAction *mnuFileSaveAs = nullptr;
+    QAction *mnuFileDash2 = nullptr;
+    QAction *mnuFileExit = nullptr;
+    QMenu *mnuProject = nullptr;
+    QMenu *mnuProjectBrowse = nullptr;
+    QAction *mnuProjectBrowseGame = nullptr;
+    QAction *mnuProjectBrowseTrainer = nullptr;
+    QAction *mnuProjectDash1 = nullptr;
+    QMenu *mnuProjectSwitch = nullptr;
+    QAction *mnuProjrectSwitchGame = nullptr;
+    QAction *mnuProjectSwitchTrainer = nullptr;
+    QAction *mnuProjectDash2 = nullptr;
+    QAction *mnuProjectLaunch = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuHelpAbout = nullptr;
+    QAction *mnuHelpCheckForUpdate = nullptr;
 };
