@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QtMath>
+#include <QtNumeric>
 
 namespace SFile {
 
