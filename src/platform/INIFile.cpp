@@ -1,1 +1,699 @@
 #include "platform/INIFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#else
+#include <QRandomGenerator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// The rules are those of the Windows profile functions. The file is parsed as
+// bytes (or UTF-16 units), never split into QStrings line by line: only
+// the names that must be compared beyond ASCII and the one value returned
+// are decoded.
+
+namespace INIFile {
+namespace {
+
+enum class Encoding {
+    Local8Bit, // the system's 8-bit encoding, no mark (UTF-8 on Linux)
+    Utf8Bom,   // starts with EF BB BF; the mark is kept
+    Utf16LE,   // starts with FF FE; the mark is kept
+};
+
+struct Layout {
+    Encoding encoding;
+    qsizetype offset; // bytes of the mark
+};
+
+Layout layoutOf(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const uchar *>(data.constData());
+    if (data.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+        return {Encoding::Utf16LE, 2};
+    if (data.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return {Encoding::Utf8Bom, 3};
+    return {Encoding::Local8Bit, 0};
+}
+
+// Bytes 0x09..0x0D, 0x20 and 0x1A: what a line loses at both ends.
+constexpr bool isBlank(uint c)
+{
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x1A;
+}
+// The same without the line ends, for use inside a line.
+constexpr bool isInlineBlank(uint c)
+{
+    return c == 0x20 || c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A;
+}
+constexpr uint foldAscii(uint c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// A requested section or key name: trimmed as the lines are, with CR and
+// LF made spaces so that a name never breaks the file's lines (ours).
+struct Name {
+    QString text;
+    QByteArray bytes; // in the file's 8-bit encoding
+    bool ascii = true;
+
+    Name(const QString &raw, Encoding encoding)
+    {
+        text = raw;
+        if (text.contains(u'\r') || text.contains(u'\n'))
+            text.replace(u'\r', u' ').replace(u'\n', u' ');
+        qsizetype a = 0, b = text.size();
+        while (a < b && isBlank(text.at(a).unicode()))
+            ++a;
+        while (b > a && isBlank(text.at(b - 1).unicode()))
+            --b;
+        if (a > 0 || b < text.size())
+            text = text.mid(a, b - a);
+        for (QChar c : std::as_const(text))
+            if (c.unicode() >= 0x80)
+                ascii = false;
+        if (encoding == Encoding::Utf8Bom)
+            bytes = text.toUtf8();
+        else if (encoding == Encoding::Local8Bit)
+            bytes = text.toLocal8Bit();
+    }
+};
+
+// The file's text as units: bytes (W == 1) or UTF-16LE units (W == 2).
+template <int W>
+struct Units {
+    const uchar *p = nullptr;
+    qsizetype n = 0;
+    Encoding encoding = Encoding::Local8Bit;
+
+    uint operator[](qsizetype i) const
+    {
+        if constexpr (W == 1)
+            return p[i];
+        else
+            return uint(p[2 * i]) | (uint(p[2 * i + 1]) << 8);
+    }
+
+    QString decode(qsizetype b, qsizetype e) const
+    {
+        if constexpr (W == 1) {
+            const char *s = reinterpret_cast<const char *>(p + b);
+            return encoding == Encoding::Utf8Bom ? QString::fromUtf8(s, e - b)
+                                                 : QString::fromLocal8Bit(s, e - b);
+        } else {
+            QString s(e - b, Qt::Uninitialized);
+            QChar *d = s.data();
+            for (qsizetype i = b; i < e; ++i)
+                *d++ = QChar(char16_t((*this)[i]));
+            return s;
+        }
+    }
+
+    static QByteArray encode(const QString &s, Encoding encoding)
+    {
+        if constexpr (W == 1) {
+            return encoding == Encoding::Utf8Bom ? s.toUtf8() : s.toLocal8Bit();
+        } else {
+            QByteArray out(s.size() * 2, Qt::Uninitialized);
+            char *d = out.data();
+            for (QChar c : s) {
+                *d++ = char(c.unicode() & 0xFF);
+                *d++ = char(c.unicode() >> 8);
+            }
+            return out;
+        }
+    }
+
+    bool nameEquals(qsizetype b, qsizetype e, const Name &name) const
+    {
+        bool candidateAscii = true;
+        if constexpr (W == 1) {
+            const QByteArray &want = name.bytes;
+            if (e - b == want.size()) {
+                const auto *w = reinterpret_cast<const uchar *>(want.constData());
+                qsizetype i = 0;
+                for (; i < e - b; ++i)
+                    if (foldAscii(p[b + i]) != foldAscii(w[i]))
+                        break;
+                if (i == e - b)
+                    return true;
+            }
+        } else {
+            const QString &want = name.text;
+            if (e - b == want.size()) {
+                qsizetype i = 0;
+                for (; i < e - b; ++i)
+                    if (foldAscii((*this)[b + i]) != foldAscii(want.at(i).unicode()))
+                        break;
+                if (i == e - b)
+                    return true;
+            }
+        }
+        for (qsizetype i = b; i < e && candidateAscii; ++i)
+            if ((*this)[i] >= 0x80)
+                candidateAscii = false;
+        if (candidateAscii && name.ascii)
+            return false;
+        // Beyond ASCII: compare as text (rare, so the allocation is fine).
+        return QString::compare(decode(b, e), name.text, Qt::CaseInsensitive) == 0;
+    }
+
+    // The first CR or LF at or after `i`, else n. The hot loop of every
+    // read: bytes go eight at a time.
+    qsizetype lineEndFrom(qsizetype i) const
+    {
+        if constexpr (W == 1) {
+            constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+            while (i + 8 <= n) {
+                quint64 v;
+                std::memcpy(&v, p + i, 8);
+                const quint64 cr = v ^ (ones * '\r'), lf = v ^ (ones * '\n');
+                if (((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs))
+                    break;
+                i += 8;
+            }
+        }
+        while (i < n) {
+            const uint c = (*this)[i];
+            if (c == '\r' || c == '\n')
+                break;
+            ++i;
+        }
+        return i;
+    }
+
+    // The line end the file uses: its first one, else CR LF.
+    QString lineEnd() const
+    {
+        for (qsizetype i = 0; i < n; ++i) {
+            const uint c = (*this)[i];
+            if (c == '\n')
+                return QStringLiteral("\n");
+            if (c == '\r')
+                return (i + 1 < n && (*this)[i + 1] == '\n') ? QStringLiteral("\r\n")
+                                                              : QStringLiteral("\r");
+        }
+        return QStringLiteral("\r\n");
+    }
+};
+
+// Where a section and a key are, in units.
+struct Hit {
+    bool section = false;
+    // After the last non-blank line of the section (header included) and
+    // its line end; insertNeedsEol when that line ends the file unended.
+    qsizetype insertAt = 0;
+    bool insertNeedsEol = false;
+
+    bool key = false;
+    qsizetype contentEnd = 0; // end of the key's line, before its line end
+    qsizetype equals = -1;    // position of its '=', or -1 when it has none
+    qsizetype valueStart = 0; // after the '=' and the blanks after it
+    qsizetype valueEnd = 0;   // before the line's trailing blanks
+};
+
+template <int W>
+Hit find(const Units<W> &u, const Name &section, const Name &key, bool stopAtKey)
+{
+    Hit hit;
+    const qsizetype n = u.n;
+    bool inTarget = false;
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype a = i;
+        while (a < n && isInlineBlank(u[a]))
+            ++a;
+        const qsizetype j = u.lineEndFrom(a);
+        qsizetype next = j;
+        if (j < n) {
+            next = j + 1;
+            if (u[j] == '\r' && next < n && u[next] == '\n')
+                ++next;
+        }
+        if (a == j) { // blank line
+            i = next;
+            continue;
+        }
+        const uint first = u[a];
+        if (!inTarget && first != '[') {
+            i = next;
+            continue;
+        }
+        qsizetype b = j;
+        while (b > a && isInlineBlank(u[b - 1]))
+            --b;
+        if (first == '[') {
+            qsizetype r = b - 1;
+            while (r > a && u[r] != ']')
+                --r;
+            if (r > a) { // a section header
+                if (inTarget)
+                    break; // only the first section of the name counts
+                qsizetype nb = a + 1, ne = r;
+                while (nb < ne && isBlank(u[nb]))
+                    ++nb;
+                while (ne > nb && isBlank(u[ne - 1]))
+                    --ne;
+                if (u.nameEquals(nb, ne, section)) {
+                    inTarget = true;
+                    hit.section = true;
+                    hit.insertAt = next;
+                    hit.insertNeedsEol = (j == n);
+                }
+                i = next;
+                continue;
+            }
+        }
+        // An entry of the wanted section.
+        hit.insertAt = next;
+        hit.insertNeedsEol = (j == n);
+        if (!hit.key) {
+            qsizetype eq = a;
+            while (eq < b && u[eq] != '=')
+                ++eq;
+            qsizetype ne = eq;
+            while (ne > a && isBlank(u[ne - 1]))
+                --ne;
+            if (u.nameEquals(a, ne, key)) {
+                hit.key = true;
+                hit.contentEnd = j;
+                if (eq < b) {
+                    hit.equals = eq;
+                    qsizetype vs = eq + 1;
+                    while (vs < j && isInlineBlank(u[vs]))
+                        ++vs;
+                    hit.valueStart = vs;
+                    hit.valueEnd = b > vs ? b : vs;
+                }
+                if (stopAtKey)
+                    return hit;
+            }
+        }
+        i = next;
+    }
+    return hit;
+}
+
+// The stored value of a found entry, as the read rules give it.
+template <int W>
+QString storedValue(const Units<W> &u, const Hit &hit)
+{
+    qsizetype b = hit.valueStart, e = hit.valueEnd;
+    if (e - b >= 2) {
+        const uint q = u[b];
+        if ((q == '"' || q == '\'') && u[e - 1] == q) {
+            ++b;
+            --e;
+        }
+    }
+    return u.decode(b, e);
+}
+
+QString trimmedDefault(const QString &defaultValue)
+{
+    qsizetype n = defaultValue.size();
+    while (n > 0 && defaultValue.at(n - 1) == u' ')
+        --n;
+    return defaultValue.left(n);
+}
+
+// The value as stored: every CR and every LF becomes one space.
+QString valueToStore(const QString &value)
+{
+    QString v = value;
+    for (QChar &c : v)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return v;
+}
+
+// A value that the read rules would change (blanks at either end, or one
+// outer pair of quotes) goes inside one pair of double quotes, so that it
+// reads back as written; any other value is written as it is.
+QString quotedForFile(const QString &v)
+{
+    if (v.isEmpty())
+        return v;
+    const char16_t f = v.front().unicode(), l = v.back().unicode();
+    const bool blankEdge = isBlank(f) || isBlank(l);
+    const bool quoted = v.size() >= 2 && f == l && (f == u'"' || f == u'\'');
+    if (blankEdge || quoted)
+        return u'"' + v + u'"';
+    return v;
+}
+
+template <int W>
+bool applyWrite(QByteArray &data, const Layout &layout, const QString &sectionRaw,
+                const QString &keyRaw, const QString &valueRaw)
+{
+    const Name section(sectionRaw, layout.encoding), key(keyRaw, layout.encoding);
+    Units<W> u;
+    u.p = reinterpret_cast<const uchar *>(data.constData()) + layout.offset;
+    u.n = (data.size() - layout.offset) / W;
+    u.encoding = layout.encoding;
+
+    const QString value = valueToStore(valueRaw);
+    const Hit hit = find(u, section, key, false);
+    if (hit.key && hit.equals >= 0 && storedValue(u, hit) == value)
+        return false;
+
+    const QString text = quotedForFile(value);
+    auto at = [&](qsizetype unit) { return layout.offset + unit * W; };
+    auto enc = [&](const QString &s) { return Units<W>::encode(s, layout.encoding); };
+
+    if (hit.key && hit.equals >= 0) {
+        const qsizetype from = at(hit.valueStart);
+        data.replace(from, at(hit.contentEnd) - from, enc(text));
+    } else if (hit.key) {
+        data.insert(at(hit.contentEnd), enc(u'=' + text));
+    } else if (hit.section) {
+        const QString eol = u.lineEnd();
+        QString line;
+        if (hit.insertNeedsEol)
+            line += eol;
+        line += key.text + u'=' + text + eol;
+        data.insert(at(hit.insertAt), enc(line));
+    } else {
+        const QString eol = u.lineEnd();
+        QString lines;
+        if (u.n > 0 && u[u.n - 1] != '\r' && u[u.n - 1] != '\n')
+            lines += eol;
+        lines += u'[' + section.text + u']' + eol + key.text + u'=' + text + eol;
+        data.insert(at(u.n), enc(lines));
+    }
+    return true;
+}
+
+// ---- the disk -------------------------------------------------------------
+
+#ifndef _WIN32
+
+int closeKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return saved;
+}
+
+// 0 and the whole file in `out`, or errno (ENOENT for a missing file).
+int readFile(const QString &path, QByteArray &out)
+{
+    out.clear();
+    if (path.isEmpty())
+        return ENOENT;
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return closeKeepingErrno(fd);
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    // A regular file is read up to the size it has now; anything else (its
+    // size unknown) up to its end.
+    const qsizetype known = S_ISREG(st.st_mode) && st.st_size > 0 ? qsizetype(st.st_size) : -1;
+    qsizetype capacity = known > 0 ? known : 4096;
+    out.resize(capacity);
+    qsizetype got = 0;
+    while (got != known) {
+        if (got == capacity) { // the file grew, or its size was unknown
+            capacity *= 2;
+            out.resize(capacity);
+        }
+        const ssize_t r = ::read(fd, out.data() + got, size_t(capacity - got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = closeKeepingErrno(fd);
+            out.clear();
+            return err;
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    out.resize(got);
+    return 0;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// Follows symbolic links so that the write lands on the link's target;
+// the target need not exist yet.
+int resolveLinks(QByteArray &path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        QByteArray target(st.st_size > 0 ? qsizetype(st.st_size) + 1 : 4096, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t r = ::readlink(path.constData(), target.data(), size_t(target.size()));
+            if (r < 0)
+                return errno;
+            if (r < target.size()) {
+                target.resize(r);
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (target.startsWith('/'))
+            path = target;
+        else
+            path = folderOf(path) + '/' + target;
+    }
+    return ELOOP;
+}
+
+int writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += w;
+        left -= w;
+    }
+    return 0;
+}
+
+// Replaces the file at once: a temporary file in the same folder, written,
+// flushed to disk, given the old file's permissions and renamed over it.
+int replaceFile(const QString &path, const QByteArray &data)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    QByteArray target = QFile::encodeName(path);
+    if (int err = resolveLinks(target))
+        return err;
+
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return errno;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            return EISDIR;
+        if (!S_ISREG(old.st_mode))
+            return EINVAL;
+        // A file nobody may write is read-only, for root too (as the
+        // read-only attribute is on Windows).
+        if ((old.st_mode & 0222) == 0)
+            return EACCES;
+        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+            return errno;
+    }
+
+    const QByteArray folder = folderOf(target);
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tempName = folder + "/.vholt-"
+                   + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? 0600 : 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 100))
+            return errno;
+    }
+    auto fail = [&](int err) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(tempName.constData());
+        return err;
+    };
+    if (exists) {
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return fail(errno);
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort
+    }
+    if (int err = writeAll(fd, data))
+        return fail(err);
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    if (::fdatasync(fd) != 0) // the data and the size: all a new file needs
+#else
+    if (::fsync(fd) != 0)
+#endif
+        return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 && errno != EINTR)
+        return fail(errno);
+    // The data is on disk before the rename, so the name shows the old
+    // file or the new one, whole. As with QSaveFile, the folder itself is
+    // not flushed: that would make the rename durable at once, at about a
+    // third of a small write's cost; the file system commits it shortly.
+    if (::rename(tempName.constData(), target.constData()) != 0)
+        return fail(errno);
+    return 0;
+}
+
+#else // _WIN32: the same steps through Qt
+
+int readFile(const QString &path, QByteArray &out)
+{
+    out.clear();
+    if (path.isEmpty())
+        return ENOENT;
+    QFile f(path);
+    if (!f.exists())
+        return ENOENT;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return errno ? errno : EACCES;
+    out = f.readAll();
+    return f.error() == QFileDevice::NoError ? 0 : EIO;
+}
+
+int replaceFile(const QString &path, const QByteArray &data)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        return ENOENT;
+    if (info.exists() && !info.isWritable())
+        return EACCES;
+    QSaveFile f(path); // follows links and keeps permissions
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly))
+        return errno ? errno : EACCES;
+    if (f.write(data) != data.size()) {
+        const int err = errno ? errno : ENOSPC;
+        f.cancelWriting();
+        return err;
+    }
+    if (!f.commit())
+        return errno ? errno : EIO;
+    return 0;
+}
+
+#endif
+
+} // namespace
+
+// ---- the interface --------------------------------------------------------
+
+QString readValue(const QByteArray &data, const QString &section, const QString &key,
+                  const QString &defaultValue)
+{
+    const Layout layout = layoutOf(data);
+    const Name s(section, layout.encoding), k(key, layout.encoding);
+    auto run = [&](auto units) -> QString {
+        units.p = reinterpret_cast<const uchar *>(data.constData()) + layout.offset;
+        units.encoding = layout.encoding;
+        const Hit hit = find(units, s, k, true);
+        if (hit.key && hit.equals >= 0)
+            return storedValue(units, hit);
+        return trimmedDefault(defaultValue);
+    };
+    if (layout.encoding == Encoding::Utf16LE) {
+        Units<2> u;
+        u.n = (data.size() - layout.offset) / 2;
+        return run(u);
+    }
+    Units<1> u;
+    u.n = data.size() - layout.offset;
+    return run(u);
+}
+
+bool writeValue(QByteArray &data, const QString &section, const QString &key,
+                const QString &value)
+{
+    const Layout layout = layoutOf(data);
+    if (layout.encoding == Encoding::Utf16LE)
+        return applyWrite<2>(data, layout, section, key, value);
+    return applyWrite<1>(data, layout, section, key, value);
+}
+
+QString readINI(const QString &file, const QString &section, const QString &key,
+                const QString &defaultValue)
+{
+    QByteArray data;
+    if (readFile(file, data) != 0)
+        data.clear();
+    return readValue(data, section, key, defaultValue);
+}
+
+int writeINI(const QString &file, const QString &section, const QString &key,
+             const QString &value)
+{
+    Batch batch(file);
+    batch.write(section, key, value);
+    return batch.commit();
+}
+
+Batch::Batch(QString file) : m_file(std::move(file)) {}
+
+void Batch::write(const QString &section, const QString &key, const QString &value)
+{
+    m_changes.append({section, key, value});
+}
+
+int Batch::commit()
+{
+    if (m_file.isEmpty())
+        return ENOENT;
+    QByteArray data;
+    const int err = readFile(m_file, data);
+    if (err != 0 && err != ENOENT)
+        return err; // never replace a file that could not be read
+    bool changed = false;
+    for (const Change &c : std::as_const(m_changes))
+        changed = writeValue(data, c.section, c.key, c.value) || changed;
+    if (!changed)
+        return 0;
+    return replaceFile(m_file, data);
+}
+
+} // namespace INIFile

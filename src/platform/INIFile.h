@@ -6,16 +6,27 @@
 
 // Reads and writes INI files the way the Windows profile-string functions
 // do, so files made on either side open on the other. Every byte a write
-// does not need to change is kept as it was.
+// does not need to change is kept as it was. Names compare without regard
+// to case; lines end in CR, LF or CR LF; files are in the system's 8-bit
+// encoding (UTF-8 here), or UTF-16LE when they start with FF FE, or UTF-8
+// after an EF BB BF mark, each written back as it came.
 namespace INIFile {
 
 // One value, or `defaultValue` (less its trailing spaces) when the file,
-// the section or the key is missing. Never cut short.
+// the section or the key is missing, or the path is empty or unreadable.
+// Never cut short.
 QString readINI(const QString &file, const QString &section, const QString &key,
                 const QString &defaultValue = QString());
 
 // Stores one value (CR and LF each become a space). Returns 0 on success,
-// otherwise the platform's error number; the old file is then untouched.
+// otherwise the platform's error number (errno: ENOENT for an empty path
+// or a missing folder, EACCES for a read-only file or folder, EFBIG or
+// ENOSPC when the new file does not fit, ...); the old file is then
+// untouched. A value equal to the stored one changes nothing and leaves
+// the file alone (0). Otherwise the file is replaced at once: a temporary
+// file in the same folder, flushed to disk, given the old file's
+// permissions, renamed over it; a symbolic link is written through to its
+// target. A missing file is created when its folder exists.
 int writeINI(const QString &file, const QString &section, const QString &key,
              const QString &value);
 
@@ -24,8 +35,12 @@ int writeINI(const QString &file, const QString &section, const QString &key,
 class Batch {
 public:
     explicit Batch(QString file);
+    // Records one write; nothing is read or written until commit().
     void write(const QString &section, const QString &key, const QString &value);
-    // 0 on success, else the platform's error number with the file untouched.
+    // Reads the file once, applies the writes in order, and replaces the
+    // file once. 0 on success (also when nothing changed: the file is then
+    // not touched, and a missing one not created), else the platform's
+    // error number with the file untouched. The writes stay recorded.
     int commit();
 
 private:

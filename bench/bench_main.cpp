@@ -1,0 +1,63 @@
+// VHolt_bench: the on-demand benchmarks (never run by CTest).
+//
+//   VHolt_bench          runs every benchmark
+//   VHolt_bench NAME     runs one of them
+//   VHolt_bench --list   names them
+//
+// A benchmark is a function `int name()` returning 0 on success; add it to
+// the table below.
+
+#include <cstdio>
+#include <cstring>
+
+int benchIni(); // bench_ini.cpp
+
+namespace {
+
+struct Benchmark {
+    const char *name;
+    const char *what;
+    int (*run)();
+};
+
+const Benchmark benchmarks[] = {
+    {"ini", "INIFile: readINI and writeINI on files of 1 KB, 100 KB and 1 MB", benchIni},
+};
+
+void list(std::FILE *to)
+{
+    for (const Benchmark &b : benchmarks)
+        std::fprintf(to, "  %-8s %s\n", b.name, b.what);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: %s [NAME | --list]\n", argv[0]);
+        return 2;
+    }
+    const char *wanted = argc == 2 ? argv[1] : nullptr;
+    if (wanted && (std::strcmp(wanted, "--list") == 0 || std::strcmp(wanted, "--help") == 0)) {
+        list(stdout);
+        return 0;
+    }
+    int result = 0;
+    bool found = false;
+    for (const Benchmark &b : benchmarks) {
+        if (wanted && std::strcmp(wanted, b.name) != 0)
+            continue;
+        found = true;
+        std::printf("== %s: %s\n", b.name, b.what);
+        std::fflush(stdout);
+        if (b.run() != 0)
+            result = 1;
+    }
+    if (!found) {
+        std::fprintf(stderr, "no benchmark named \"%s\"; there are:\n", wanted);
+        list(stderr);
+        return 2;
+    }
+    return result;
+}
