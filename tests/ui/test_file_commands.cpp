@@ -1,0 +1,729 @@
+// New, Open, Save, Save As, Exit and closing, About and the update item,
+// driven through the real window with scripted answers.
+
+#include "app/VHoltMod.h"
+#include "document/SFile.h"
+#include "platform/SpecialFolder.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSessionManager>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString Product = QStringLiteral("Quillmarsh Varnholt");
+const QString ExitClean = QStringLiteral("Are you sure you want to exit Quillmarsh Varnholt?");
+const QString ExitDirty = QStringLiteral("Would you like to save your work before exiting?");
+const QString NewDirty = QStringLiteral("Would you like to save your work before creating a new VarnFile?");
+const QString OpenDirty = QStringLiteral("Would you like to save your work before opening another VarnFile?");
+
+QString title(const QString &name, bool dirty)
+{
+    return name + (dirty ? QStringLiteral(" * - ") : QStringLiteral(" - ")) + Product;
+}
+
+QByteArray varnFile(const QByteArray &version)
+{
+    QByteArray text = "[General]\n";
+    if (!version.isNull())
+        text += "VHF.Version=" + version + "\n";
+    text += "[Trainer]\nTrainerLaunchesGame=true\nPath=/t/trainer.exe\nSwitch=/fly\n"
+            "[Game]\nLaunchGameFirst=true\nPath=/g/game.exe\nSwitch=-window\n";
+    return text;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything the user could see or Save could write, to show that a
+// command changed nothing.
+struct Snapshot {
+    QString fileName, title, gamePath, gameSwitch, trainerPath, trainerSwitch;
+    bool dirty, launchGameFirst, trainerLaunchesGame;
+    QStringList boxes;
+    bool operator==(const Snapshot &) const = default;
+};
+
+} // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_titles;
+    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_library;
+
+    template <typename T = QWidget>
+    T *control(const QString &name)
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qWarning("no control %s", qPrintable(name));
+        return found;
+    }
+    QLineEdit *box(const char *name) { return control<QLineEdit>(QLatin1String(name)); }
+    QString path(const QString &name) const { return m_tmp->filePath(name); }
+
+    Snapshot snapshot()
+    {
+        QStringList boxes;
+        for (const char *name : {"txtGamePath", "txtGameSwitch", "txtTrainerPath", "txtTrainerSwitch"})
+            boxes << box(name)->text();
+        return {SFile::getFileName(false), m_window->windowTitle(), SFile::getGamePath(),
+                SFile::getGameSwitch(), SFile::getTrainerPath(), SFile::getTrainerSwitch(),
+                SFile::getFileFlag(), SFile::getLaunchGameFirst(), SFile::getTrainerLaunchesGame(),
+                boxes};
+    }
+
+    // An edit as the user makes it.
+    void edit(const QString &gameSwitch)
+    {
+        box("txtGameSwitch")->setText(gameSwitch);
+        QVERIFY(SFile::getFileFlag());
+    }
+
+    // Saves the current document under `name` through Save As.
+    void saveAs(const QString &fileName)
+    {
+        m_dialogs.fileAnswers.enqueue(fileName);
+        QVERIFY(m_window->mnuFileSaveAs_Click());
+        QVERIFY(!SFile::getFileFlag());
+        m_dialogs.clear();
+    }
+
+    // Puts the document into one of the four states, with known content.
+    void arrange(bool saved, bool dirty)
+    {
+        edit(QStringLiteral("-first"));
+        if (saved)
+            saveAs(path(QStringLiteral("pair.vhf")));
+        else
+            SFile::setFileFlag(SFile::False, *m_window);
+        if (dirty)
+            edit(QStringLiteral("-edited"));
+        m_dialogs.clear();
+    }
+
+    void showWindow()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    // What the library folder of the dialogs is: "library" or "documents".
+    QString folderName(const QString &folder) const
+    {
+        if (folder == m_library)
+            return QStringLiteral("library");
+        if (folder == SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL))
+            return QStringLiteral("documents");
+        return folder;
+    }
+
+    static bool isSaveError(const QString &text)
+    {
+        return QRegularExpression(QStringLiteral("^Error [1-9][0-9]*$")).match(text).hasMatch();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        setDialogs(&m_dialogs);
+        // A library as the start-up leaves it.
+        VHoltMod::createSettingsFile();
+        m_library = VHoltMod::getLibraryFolder(true, false);
+        QVERIFY(SpecialFolder::folderExists(m_library));
+    }
+
+    void init()
+    {
+        setDialogs(&m_dialogs);
+        m_dialogs.clear();
+        m_dialogs.answers.clear();
+        m_dialogs.fileAnswers.clear();
+        m_dialogs.inputAnswers.clear();
+        SFile::resetFile();
+        SFile::setFileFlag(SFile::False, m_titles);
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        m_window = std::make_unique<frmMain>();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_tmp.reset();
+        VHoltMod::setProgramFolderForTesting(QString());
+        QVERIFY2(m_dialogs.answers.isEmpty() && m_dialogs.fileAnswers.isEmpty(),
+                 "a scripted answer was not asked for");
+        m_dialogs.answers.clear();
+        m_dialogs.fileAnswers.clear();
+    }
+
+    // ---- New --------------------------------------------------------------
+
+    void newFile_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveDialog"); // "", "cancel", "empty" or a file name
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("writtenTo"); // which file holds "-edited" afterwards
+
+        const QString none;
+        QTest::newRow("clean untitled, No") << false << false << int(Dialogs::No) << none << false << false << none;
+        QTest::newRow("clean untitled, Yes") << false << false << int(Dialogs::Yes) << none << false << true << none;
+        QTest::newRow("clean saved, Yes") << true << false << int(Dialogs::Yes) << none << false << true << none;
+        QTest::newRow("dirty, Cancel") << true << true << int(Dialogs::Cancel) << none << false << false << none;
+        QTest::newRow("dirty, No") << true << true << int(Dialogs::No) << none << false << true << none;
+        QTest::newRow("dirty saved, Yes") << true << true << int(Dialogs::Yes) << none << false << true
+                                          << QStringLiteral("pair.vhf");
+        QTest::newRow("dirty untitled, Yes, named") << false << true << int(Dialogs::Yes)
+                                                    << QStringLiteral("new.vhf") << false << true
+                                                    << QStringLiteral("new.vhf");
+        // The work the user asked to keep is not thrown away unsaved.
+        QTest::newRow("dirty untitled, Yes, dialog cancelled")
+            << false << true << int(Dialogs::Yes) << QStringLiteral("cancel") << false << false << none;
+        QTest::newRow("dirty untitled, Yes, dialog failed")
+            << false << true << int(Dialogs::Yes) << QStringLiteral("empty") << false << false << none;
+        QTest::newRow("dirty saved, Yes, write fails")
+            << true << true << int(Dialogs::Yes) << none << true << false << none;
+    }
+
+    void newFile()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, dirty);
+        QFETCH(int, answer);
+        QFETCH(QString, saveDialog);
+        QFETCH(bool, writeFails);
+        QFETCH(bool, reset);
+        QFETCH(QString, writtenTo);
+        arrange(saved, dirty);
+        control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->setChecked(true);
+        if (!dirty)
+            SFile::setFileFlag(SFile::False, *m_window);
+        if (writeFails)
+            QVERIFY(QFile::remove(path(QStringLiteral("pair.vhf"))) && QDir(m_tmp->path()).removeRecursively());
+        const Snapshot before = snapshot();
+        const QByteArray savedBytes = readFile(path(QStringLiteral("pair.vhf")));
+
+        m_dialogs.answers.enqueue(Dialogs::Answer(answer));
+        if (saveDialog == QLatin1String("cancel"))
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        else if (saveDialog == QLatin1String("empty"))
+            m_dialogs.fileAnswers.enqueue(QString());
+        else if (!saveDialog.isEmpty())
+            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+        control<QAction>(QStringLiteral("mnuFileNew"))->trigger();
+
+        const QString question = dirty ? NewDirty
+                                       : QStringLiteral("Close ") + (saved ? QStringLiteral("pair.vhf")
+                                                                            : QStringLiteral("untitled"))
+                + QStringLiteral(" and create a new VarnFile?");
+        QVERIFY(!m_dialogs.messages.isEmpty());
+        QCOMPARE(m_dialogs.messages[0].text, question);
+        QCOMPARE(m_dialogs.messages[0].style, dirty ? Dialogs::YesNoCancelQuestion : Dialogs::YesNoQuestion);
+        QCOMPARE(m_dialogs.messages[0].title, Product);
+        if (writeFails) {
+            QCOMPARE(m_dialogs.messages.size(), 2);
+            QVERIFY2(isSaveError(m_dialogs.messages[1].text), qPrintable(m_dialogs.messages[1].text));
+            QCOMPARE(m_dialogs.messages[1].style, Dialogs::OkOnly);
+        } else {
+            QCOMPARE(m_dialogs.messages.size(), 1);
+        }
+
+        if (reset) {
+            QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
+            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("untitled"), false));
+            QVERIFY(!SFile::getFileFlag());
+            QCOMPARE(snapshot().boxes, QStringList(4));
+            QVERIFY(!SFile::getTrainerLaunchesGame());
+            QVERIFY(!control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->isChecked());
+            QVERIFY(control(QStringLiteral("fraGameData"))->isEnabled());
+            QVERIFY(control<QAction>(QStringLiteral("mnuProjrectSwitchGame"))->isEnabled());
+        } else {
+            QCOMPARE(snapshot(), before);
+        }
+        if (!writtenTo.isEmpty())
+            QVERIFY(readFile(path(writtenTo)).contains("Switch=-edited"));
+        else if (saved && !writeFails)
+            QCOMPARE(readFile(path(QStringLiteral("pair.vhf"))), savedBytes);
+    }
+
+    // ---- Open -------------------------------------------------------------
+
+    void openAccepted()
+    {
+        const QString file = path(QStringLiteral("Racing.vhf"));
+        QVERIFY(writeFile(file, varnFile("1.0")));
+        m_dialogs.fileAnswers.enqueue(file);
+        control<QAction>(QStringLiteral("mnuFileOpen"))->trigger();
+
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        const Dialogs::FileDialog shown = m_dialogs.fileCalls[0].dialog;
+        QVERIFY(!m_dialogs.fileCalls[0].save);
+        QCOMPARE(shown.title, QStringLiteral("Open VarnFile"));
+        QCOMPARE(shown.filter, QStringLiteral("Varnholt File (*.vhf)|*.vhf"));
+        QCOMPARE(shown.defaultExt, QStringLiteral("vhf"));
+        QVERIFY(shown.fileMustExist);
+        QCOMPARE(folderName(shown.initDir), QStringLiteral("library"));
+
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->isChecked());
+        QVERIFY(control<QCheckBox>(QStringLiteral("chkLaunchGameFirst"))->isChecked());
+        QVERIFY(!control(QStringLiteral("fraGameData"))->isEnabled());
+        QVERIFY(!control<QAction>(QStringLiteral("mnuProjectBrowseGame"))->isEnabled());
+        QCOMPARE(box("txtGamePath")->text(), QStringLiteral("/g/game.exe"));
+        QCOMPARE(box("txtGameSwitch")->text(), QStringLiteral("-window"));
+        QCOMPARE(box("txtTrainerPath")->text(), QStringLiteral("/t/trainer.exe"));
+        QCOMPARE(box("txtTrainerSwitch")->text(), QStringLiteral("/fly"));
+        QCOMPARE(SFile::getGamePath(), QStringLiteral("/g/game.exe"));
+        QCOMPARE(SFile::getFileName(false), file);
+        QVERIFY(!SFile::getFileFlag());
+        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("Racing.vhf"), false));
+    }
+
+    void openRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file at all
+        QTest::addColumn<QString>("message");    // $f stands for the quoted path
+        QTest::newRow("no such file (53)") << QByteArray() << QStringLiteral("The VarnFile $f does not exist!");
+        QTest::newRow("newer (1)") << varnFile("1.1")
+                                   << QStringLiteral("The VarnFile $f was made by a newer version of "
+                                                     "Quillmarsh Varnholt and cannot be opened.");
+        const QString older = QStringLiteral(
+            "The file $f is an older VarnFile or no VarnFile at all and cannot be opened.");
+        QTest::newRow("older (2)") << varnFile("0.9") << older;
+        QTest::newRow("no version (2)") << varnFile(QByteArray()) << older;
+        QTest::newRow("not a VarnFile (2)") << QByteArray("just some text\n") << older;
+        QTest::newRow("version unreadable (6)")
+            << varnFile("1.40000")
+            << QStringLiteral("The version of the VarnFile $f cannot be read, so it cannot be opened.");
+    }
+
+    void openRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        arrange(true, true);
+        const Snapshot before = snapshot();
+        const QString file = path(QStringLiteral("other.vhf"));
+        if (!content.isNull())
+            QVERIFY(writeFile(file, content));
+
+        m_dialogs.answers.enqueue(Dialogs::No); // keep the unsaved work unsaved
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        QCOMPARE(m_dialogs.texts(),
+                 (QStringList{OpenDirty, message.replace(QLatin1String("$f"), u'"' + file + u'"')}));
+        QCOMPARE(m_dialogs.messages[1].style, Dialogs::OkExclamation);
+        QCOMPARE(m_dialogs.messages[1].title, Product);
+        QCOMPARE(snapshot(), before);
+    }
+
+    void openCancelledChangesNothing()
+    {
+        arrange(false, false);
+        const Snapshot before = snapshot();
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        m_window->mnuFileOpen_Click();
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(snapshot(), before);
+    }
+
+    void openOnDirtyDocument_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveDialog"); // "" none, "cancel" or a name
+        QTest::addColumn<bool>("dialogShown");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("writtenTo");
+        QTest::newRow("Cancel") << true << int(Dialogs::Cancel) << QString() << false << false << QString();
+        QTest::newRow("No") << true << int(Dialogs::No) << QString() << true << true << QString();
+        QTest::newRow("Yes, saved document") << true << int(Dialogs::Yes) << QString() << true << true
+                                             << QStringLiteral("pair.vhf");
+        QTest::newRow("Yes, untitled, named") << false << int(Dialogs::Yes) << QStringLiteral("kept.vhf")
+                                              << true << true << QStringLiteral("kept.vhf");
+        QTest::newRow("Yes, untitled, save cancelled")
+            << false << int(Dialogs::Yes) << QStringLiteral("cancel") << false << false << QString();
+    }
+
+    void openOnDirtyDocument()
+    {
+        QFETCH(bool, saved);
+        QFETCH(int, answer);
+        QFETCH(QString, saveDialog);
+        QFETCH(bool, dialogShown);
+        QFETCH(bool, opened);
+        QFETCH(QString, writtenTo);
+        arrange(saved, true);
+        const Snapshot before = snapshot();
+        const QByteArray savedBytes = readFile(path(QStringLiteral("pair.vhf")));
+        const QString other = path(QStringLiteral("Racing.vhf"));
+        QVERIFY(writeFile(other, varnFile("1.0")));
+
+        m_dialogs.answers.enqueue(Dialogs::Answer(answer));
+        if (saveDialog == QLatin1String("cancel"))
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        else if (!saveDialog.isEmpty())
+            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+        if (dialogShown)
+            m_dialogs.fileAnswers.enqueue(other);
+        control<QAction>(QStringLiteral("mnuFileOpen"))->trigger();
+
+        QCOMPARE(m_dialogs.texts(), QStringList{OpenDirty});
+        QCOMPARE(m_dialogs.messages[0].style, Dialogs::YesNoCancelQuestion);
+        QStringList titles;
+        for (const ScriptedDialogs::FileCall &call : m_dialogs.fileCalls)
+            titles << call.dialog.title;
+        QCOMPARE(titles.contains(QStringLiteral("Open VarnFile")), dialogShown);
+        if (opened) {
+            QCOMPARE(SFile::getFileName(false), other);
+            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("Racing.vhf"), false));
+        } else {
+            QCOMPARE(snapshot(), before);
+        }
+        if (!writtenTo.isEmpty())
+            QVERIFY(readFile(path(writtenTo)).contains("Switch=-edited"));
+        else if (saved)
+            QCOMPARE(readFile(path(QStringLiteral("pair.vhf"))), savedBytes);
+    }
+
+    // ---- Save and Save As -------------------------------------------------
+
+    void saveSavedDocumentAsksNothing()
+    {
+        arrange(true, true);
+        control<QAction>(QStringLiteral("mnuFileSave"))->trigger();
+        QVERIFY(m_dialogs.fileCalls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(readFile(path(QStringLiteral("pair.vhf"))).contains("Switch=-edited"));
+        QVERIFY(!SFile::getFileFlag());
+        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("pair.vhf"), false));
+    }
+
+    void saveUntitled_data()
+    {
+        QTest::addColumn<QString>("answer"); // "cancel", "empty" or a name
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancelled") << QStringLiteral("cancel") << false;
+        QTest::newRow("dialog failed") << QStringLiteral("empty") << false;
+        QTest::newRow("named") << QStringLiteral("Racing.vhf") << true;
+    }
+
+    void saveUntitled()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        arrange(false, true);
+        const Snapshot before = snapshot();
+        if (answer == QLatin1String("cancel"))
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        else if (answer == QLatin1String("empty"))
+            m_dialogs.fileAnswers.enqueue(QString());
+        else
+            m_dialogs.fileAnswers.enqueue(path(answer));
+        control<QAction>(QStringLiteral("mnuFileSave"))->trigger();
+
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        const Dialogs::FileDialog shown = m_dialogs.fileCalls[0].dialog;
+        QVERIFY(m_dialogs.fileCalls[0].save);
+        QCOMPARE(shown.title, QStringLiteral("Save VarnFile"));
+        QCOMPARE(shown.filter, QStringLiteral("VarnFile (*.vhf)|*.vhf"));
+        QCOMPARE(shown.defaultExt, QStringLiteral("vhf"));
+        QCOMPARE(folderName(shown.initDir), QStringLiteral("library"));
+        QVERIFY(m_dialogs.messages.isEmpty());
+        if (written) {
+            QVERIFY(readFile(path(answer)).contains("Switch=-edited"));
+            QCOMPARE(SFile::getFileName(false), path(answer));
+            QCOMPARE(m_window->windowTitle(), title(answer, false));
+        } else {
+            QCOMPARE(snapshot(), before);
+            QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList());
+        }
+    }
+
+    void saveAs_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("new name") << false;
+    }
+
+    void saveAs()
+    {
+        QFETCH(bool, cancel);
+        arrange(true, true);
+        const QString old = path(QStringLiteral("pair.vhf"));
+        const QByteArray oldBytes = readFile(old);
+        const QString renamed = path(QStringLiteral("copy.vhf"));
+        if (cancel)
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        else
+            m_dialogs.fileAnswers.enqueue(renamed);
+        control<QAction>(QStringLiteral("mnuFileSaveAs"))->trigger();
+
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        // The dialog offers the name it gave last.
+        QCOMPARE(m_dialogs.fileCalls[0].dialog.fileName, old);
+        QCOMPARE(readFile(old), oldBytes);
+        if (cancel) {
+            QCOMPARE(SFile::getFileName(false), old);
+            QVERIFY(SFile::getFileFlag());
+            QVERIFY(!QFile::exists(renamed));
+        } else {
+            QCOMPARE(SFile::getFileName(false), renamed);
+            QVERIFY(!SFile::getFileFlag());
+            QVERIFY(readFile(renamed).contains("Switch=-edited"));
+            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("copy.vhf"), false));
+        }
+    }
+
+    void saveFailureShowsTheErrorAndStaysDirty()
+    {
+        // The document's folder has gone since it was saved.
+        QTemporaryDir gone;
+        const QString file = gone.filePath(QStringLiteral("pair.vhf"));
+        edit(QStringLiteral("-x"));
+        saveAs(file);
+        edit(QStringLiteral("-y"));
+        QVERIFY(gone.remove());
+
+        m_window->mnuFileSave_Click();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY2(isSaveError(m_dialogs.messages[0].text), qPrintable(m_dialogs.messages[0].text));
+        QCOMPARE(m_dialogs.messages[0].style, Dialogs::OkOnly);
+        QCOMPARE(m_dialogs.messages[0].title, Product);
+        QVERIFY(SFile::getFileFlag());
+        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("pair.vhf"), true));
+    }
+
+    void dialogsStartInDocumentsWithoutLibrary()
+    {
+        const QString aside = m_library + QStringLiteral(".aside");
+        QVERIFY(QDir().rename(m_library, aside));
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        m_window->mnuFileOpen_Click();
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        m_window->mnuFileSaveAs_Click();
+        QVERIFY(QDir().rename(aside, m_library));
+        QCOMPARE(m_dialogs.fileCalls.size(), 2);
+        QCOMPARE(folderName(m_dialogs.fileCalls[0].dialog.initDir), QStringLiteral("documents"));
+        QCOMPARE(folderName(m_dialogs.fileCalls[1].dialog.initDir), QStringLiteral("documents"));
+    }
+
+    // ---- Closing ----------------------------------------------------------
+
+    void closing_data()
+    {
+        QTest::addColumn<QString>("via"); // "close" or "exit"
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveDialog"); // "", "cancel", "empty" or a name
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("writtenTo");
+
+        const QString close = QStringLiteral("close");
+        const QString exit = QStringLiteral("exit");
+        const QString none;
+        QTest::newRow("clean, Yes") << close << false << false << int(Dialogs::Yes) << none << false << true << none;
+        QTest::newRow("clean, No") << exit << true << false << int(Dialogs::No) << none << false << false << none;
+        QTest::newRow("dirty saved, Yes") << exit << true << true << int(Dialogs::Yes) << none << false << true
+                                          << QStringLiteral("pair.vhf");
+        QTest::newRow("dirty saved, No") << close << true << true << int(Dialogs::No) << none << false << true << none;
+        QTest::newRow("dirty, Cancel") << exit << true << true << int(Dialogs::Cancel) << none << false << false << none;
+        QTest::newRow("dirty untitled, Yes, named")
+            << close << false << true << int(Dialogs::Yes) << QStringLiteral("last.vhf") << false << true
+            << QStringLiteral("last.vhf");
+        QTest::newRow("dirty untitled, Yes, dialog cancelled")
+            << exit << false << true << int(Dialogs::Yes) << QStringLiteral("cancel") << false << false << none;
+        QTest::newRow("dirty untitled, Yes, dialog failed")
+            << close << false << true << int(Dialogs::Yes) << QStringLiteral("empty") << false << false << none;
+        // Work the user asked to keep is not lost to a failed write.
+        QTest::newRow("dirty saved, Yes, write fails")
+            << exit << true << true << int(Dialogs::Yes) << none << true << false << none;
+    }
+
+    void closing()
+    {
+        QFETCH(QString, via);
+        QFETCH(bool, saved);
+        QFETCH(bool, dirty);
+        QFETCH(int, answer);
+        QFETCH(QString, saveDialog);
+        QFETCH(bool, writeFails);
+        QFETCH(bool, closes);
+        QFETCH(QString, writtenTo);
+        arrange(saved, dirty);
+        showWindow();
+        if (writeFails)
+            QVERIFY(QDir(m_tmp->path()).removeRecursively());
+        const QByteArray savedBytes = readFile(path(QStringLiteral("pair.vhf")));
+        const Snapshot before = snapshot();
+
+        m_dialogs.answers.enqueue(Dialogs::Answer(answer));
+        if (saveDialog == QLatin1String("cancel"))
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        else if (saveDialog == QLatin1String("empty"))
+            m_dialogs.fileAnswers.enqueue(QString());
+        else if (!saveDialog.isEmpty())
+            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+        if (via == QLatin1String("exit"))
+            control<QAction>(QStringLiteral("mnuFileExit"))->trigger();
+        else
+            m_window->close();
+
+        QVERIFY(!m_dialogs.messages.isEmpty());
+        QCOMPARE(m_dialogs.messages[0].text, dirty ? ExitDirty : ExitClean);
+        QCOMPARE(m_dialogs.messages[0].style, dirty ? Dialogs::YesNoCancelQuestion : Dialogs::YesNoQuestion);
+        if (writeFails) {
+            QCOMPARE(m_dialogs.messages.size(), 2);
+            QVERIFY2(isSaveError(m_dialogs.messages[1].text), qPrintable(m_dialogs.messages[1].text));
+        } else {
+            QCOMPARE(m_dialogs.messages.size(), 1);
+        }
+        QCOMPARE(m_window->isVisible(), !closes);
+        if (!closes && !writeFails)
+            QCOMPARE(snapshot(), before);
+        if (writeFails)
+            QVERIFY(SFile::getFileFlag());
+        if (!writtenTo.isEmpty())
+            QVERIFY(readFile(path(writtenTo)).contains("Switch=-edited"));
+        else if (saved && !writeFails)
+            QCOMPARE(readFile(path(QStringLiteral("pair.vhf"))), savedBytes);
+        if (saveDialog == QLatin1String("cancel") || saveDialog == QLatin1String("empty"))
+            QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList());
+    }
+
+    void sessionEndAsksTheClosingQuestions_data()
+    {
+        QTest::addColumn<bool>("interaction");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("mayEnd");
+        QTest::newRow("clean, Yes") << true << false << int(Dialogs::Yes) << ExitClean << true;
+        QTest::newRow("clean, No") << true << false << int(Dialogs::No) << ExitClean << false;
+        QTest::newRow("dirty, No") << true << true << int(Dialogs::No) << ExitDirty << true;
+        QTest::newRow("dirty, Cancel") << true << true << int(Dialogs::Cancel) << ExitDirty << false;
+        QTest::newRow("no leave to ask") << false << true << 0 << QString() << true;
+    }
+
+    void sessionEndAsksTheClosingQuestions()
+    {
+        QFETCH(bool, interaction);
+        QFETCH(bool, dirty);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, mayEnd);
+        arrange(true, dirty);
+        if (answer)
+            m_dialogs.answers.enqueue(Dialogs::Answer(answer));
+        QCOMPARE(m_window->sessionEnding(interaction), mayEnd);
+        QCOMPARE(m_dialogs.texts(), question.isEmpty() ? QStringList() : QStringList{question});
+    }
+
+    void sessionManagerWithoutInteractionIsNotAnswered()
+    {
+        auto *manager = qApp->findChild<QSessionManager *>();
+        if (!manager)
+            QSKIP("this platform has no session manager");
+        if (manager->allowsInteraction())
+            QSKIP("this platform's session manager would wait for a real answer");
+        arrange(false, true);
+        showWindow();
+        emit qApp->commitDataRequest(*manager);
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(m_window->isVisible());
+    }
+
+    // ---- Help -------------------------------------------------------------
+
+    void about()
+    {
+        control<QAction>(QStringLiteral("mnuHelpAbout"))->trigger();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const QStringList lines = m_dialogs.messages[0].text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Quillmarsh Varnholt v1.0.4"));
+        QCOMPARE(lines[1], QString());
+        QVERIFY(lines[2].endsWith(QStringLiteral("Quillmarsh")));
+        QCOMPARE(m_dialogs.messages[0].style, Dialogs::OkInformation);
+        QCOMPARE(m_dialogs.messages[0].title, Product);
+    }
+
+    void updaterMissing()
+    {
+        // Present when the window loaded, gone when the item is chosen.
+        QTemporaryDir programFolder;
+        const QString updater = programFolder.filePath(QStringLiteral("update.exe"));
+        QVERIFY(writeFile(updater, "#!/bin/sh\n"));
+        VHoltMod::setProgramFolderForTesting(programFolder.path());
+        m_window = std::make_unique<frmMain>();
+        auto *item = control<QAction>(QStringLiteral("mnuHelpCheckForUpdate"));
+        QVERIFY(item->isVisible());
+        QVERIFY(QFile::remove(updater));
+        item->trigger();
+        QCOMPARE(m_dialogs.texts(), QStringList{QStringLiteral("The updater is missing!")});
+        QCOMPARE(m_dialogs.messages[0].style, Dialogs::OkExclamation);
+    }
+
+    void updaterStartsDetached()
+    {
+        QTemporaryDir programFolder;
+        const QString updater = programFolder.filePath(QStringLiteral("update.exe"));
+        const QString report = programFolder.filePath(QStringLiteral("report"));
+        // The updater tells its arguments and its parent, then goes on
+        // running for a moment on its own.
+        QVERIFY(writeFile(updater, "#!/bin/sh\necho \"$# $PPID\" > \"$0.tmp\"; mv \"$0.tmp\" \""
+                                       + report.toUtf8() + "\"\nsleep 1\n"));
+        QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFileDevice::ExeOwner));
+        VHoltMod::setProgramFolderForTesting(programFolder.path());
+        m_window = std::make_unique<frmMain>();
+        arrange(true, true);
+        showWindow();
+        const Snapshot before = snapshot();
+
+        control<QAction>(QStringLiteral("mnuHelpCheckForUpdate"))->trigger();
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QTRY_VERIFY(QFile::exists(report));
+        const QList<QByteArray> fields = readFile(report).trimmed().split(' ');
+        QCOMPARE(fields.size(), 2);
+        QCOMPARE(fields[0], QByteArray("0"));
+        QVERIFY2(fields[1].toLongLong() != QCoreApplication::applicationPid(),
+                 "the updater is a child the program would have to wait for");
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(snapshot(), before);
+    }
+};
+
+QTEST_MAIN(TestFileCommands)
+#include "test_file_commands.moc"
