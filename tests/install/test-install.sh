@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs into a temporary prefix and checks every installed file and both
+# metadata files; then builds the Debian package, unpacks it and starts the
+# unpacked program under a virtual display, which must show its window.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+id=com.quillmarsh.Varnholt
+for f in bin/VHolt share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+         share/icons/hicolor/16x16/apps/$id.png share/icons/hicolor/32x32/apps/$id.png \
+         share/icons/hicolor/48x48/apps/$id.png share/icons/hicolor/256x256/apps/$id.png \
+         share/icons/hicolor/scalable/apps/$id.svg; do
+  [ -s "$prefix/$f" ] || fail "not installed: $f"
+done
+[ -x "$prefix/bin/VHolt" ] || fail "bin/VHolt is not executable"
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 \
+  || { cat "$work/as.log"; fail "metainfo"; }
+echo "installed and validated"
+
+(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/pkg/*.deb)
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "package does not depend on Qt Widgets"
+dpkg-deb -x "$deb" "$work/root"
+program=$work/root/usr/bin/VHolt
+[ -x "$program" ] || fail "package holds no usr/bin/VHolt"
+echo "package built: $(basename "$deb")"
+
+# A home whose settings already know this program and its library folder,
+# so the start asks nothing.
+home=$work/home
+mkdir -p "$home/.config/Quillmarsh/Varnholt" "$home/Documents/My VarnFiles"
+printf '[General]\r\nVersion=1.0.4\r\nPath=%s\r\n[Library]\r\nFolder=%s\r\n' \
+  "$work/root/usr/bin" "$home/Documents/My VarnFiles" >"$home/.config/Quillmarsh/Varnholt/VHolt.ini"
+
+cat >"$work/session.sh" <<'SESSION'
+program=$1
+"$program" & pid=$!
+for _ in $(seq 1 100); do
+  if xdotool search --name '^untitled - Quillmarsh Varnholt$' >/dev/null 2>&1; then
+    kill "$pid"; wait "$pid" 2>/dev/null; echo "window shown"; exit 0
+  fi
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null; exit 1
+SESSION
+env -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a sh "$work/session.sh" "$program" || fail "the unpacked program showed no window"
