@@ -1,0 +1,316 @@
+// VarnFiles come from other people and other machines: whatever bytes a
+// file holds, openFile answers with one of its result codes, loads the
+// document only on 0, and leaves the document alone on a refusal. The big
+// files are made here, in a temporary folder, rather than kept as fixtures.
+
+#include "document/SFile.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+constexpr qsizetype Megabyte = 1024 * 1024;
+
+// Bytes from a literal, NULs included.
+template <std::size_t N>
+QByteArray B(const char (&s)[N])
+{
+    return QByteArray(s, qsizetype(N - 1));
+}
+
+// The six content fields as text, in the order
+// TrainerLaunchesGame, LaunchGameFirst, game path, game switch,
+// trainer path, trainer switch.
+using Fields = QStringList;
+
+// A refused open that stored anything shows against these.
+const Fields kSentinel{"true", "false", "/sentinel/game", "-sg", "/sentinel/trainer", "-st"};
+
+const QByteArray kHeader = "[General]\r\nVHF.Version=1.0\r\n";
+const QByteArray kBody = "[Trainer]\r\nTrainerLaunchesGame=false\r\nPath=/t/trainer.exe\r\n"
+                         "Switch=-t\r\n[Game]\r\nLaunchGameFirst=true\r\nPath=/g/game.exe\r\n"
+                         "Switch=-g\r\n";
+const Fields kBodyFields{"false", "true", "/g/game.exe", "-g", "/t/trainer.exe", "-t"};
+const Fields kDefaults{"false", "false", "", "", "", ""};
+
+QByteArray withVersion(const QByteArray &version)
+{
+    return "[General]\r\nVHF.Version=" + version + "\r\n" + kBody;
+}
+
+QByteArray garbage(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray utf16LE(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+QByteArray utf16BE(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        out += char(c.unicode() >> 8);
+        out += char(c.unicode() & 0xFF);
+    }
+    return out;
+}
+
+// About 50 MB of somebody's notes in sections of ten lines, with the
+// document's own sections after them, so every read crosses the whole file.
+QByteArray fiftyMegabytes()
+{
+    const qsizetype size = 50 * Megabyte;
+    QByteArray data;
+    data.reserve(size + 4096);
+    data += kHeader;
+    const QByteArray line = "Line=C:\\Games\\Some Title\\Saves\\slot.dat ; notes about the run "
+                            "that went on for a while\r\n";
+    for (int section = 0; data.size() < size; ++section) {
+        data += "[Notes " + QByteArray::number(section) + "]\r\n";
+        for (int i = 0; i < 10; ++i)
+            data += line;
+    }
+    return data + kBody;
+}
+
+QByteArray manySections(int count, const QByteArray &name)
+{
+    QByteArray data = kHeader;
+    for (int i = 0; i < count; ++i)
+        data += "[" + (name.isEmpty() ? "Section " + QByteArray::number(i) : name) + "]\r\nPath=/s/"
+                + QByteArray::number(i) + "\r\n";
+    return data + kBody;
+}
+
+Fields currentFields()
+{
+    return {QLatin1String(SFile::getTrainerLaunchesGame() ? "true" : "false"),
+            QLatin1String(SFile::getLaunchGameFirst() ? "true" : "false"),
+            SFile::getGamePath(),
+            SFile::getGameSwitch(),
+            SFile::getTrainerPath(),
+            SFile::getTrainerSwitch()};
+}
+
+void store(const Fields &f)
+{
+    SFile::setTrainerLaunchesGame(f[0] == QLatin1String("true"));
+    SFile::setLaunchGameFirst(f[1] == QLatin1String("true"));
+    SFile::setGamePath(f[2]);
+    SFile::setGameSwitch(f[3]);
+    SFile::setTrainerPath(f[4]);
+    SFile::setTrainerSwitch(f[5]);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestHostileDocuments : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_window;
+    const QString m_name = QStringLiteral("/home/ann/Current.vhf");
+
+    // A document with unsaved edits, as the window holds it when the user
+    // chooses Open.
+    void holdEditedDocument()
+    {
+        store(kSentinel);
+        SFile::setFileName(m_name);
+        SFile::setFileFlag(SFile::True, m_window);
+        m_window.titles.clear();
+    }
+
+    void verifyNameFlagAndTitle()
+    {
+        // Naming the document and marking it clean is the caller's business.
+        QCOMPARE(SFile::getFileName(false), m_name);
+        QVERIFY(SFile::getFileFlag());
+        QVERIFY(m_window.titles.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setDialogs(&m_dialogs);
+    }
+
+    void hostileFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<Fields>("fields"); // after the open; kSentinel when refused
+
+        const int ok = SFile::OpenOk, older = SFile::OpenOlderVersion,
+                  newer = SFile::OpenNewerVersion, unreadable = SFile::OpenUnreadableVersion;
+
+        QTest::newRow("binary garbage") << garbage(64 * 1024, 1) << older << kSentinel;
+        QTest::newRow("garbage after the document")
+            << kHeader + kBody + "\r\n" + garbage(64 * 1024, 2) << ok << kBodyFields;
+        QTest::newRow("garbage before the document")
+            << garbage(64 * 1024, 3) + "\r\n" + kHeader + kBody << ok << kBodyFields;
+
+        QTest::newRow("only NUL bytes") << QByteArray(4096, '\0') << older << kSentinel;
+        QTest::newRow("NUL bytes in values")
+            << kHeader
+                   + B("[Game]\r\nPath=/g/a\0b.exe\r\nSwitch=\0\r\n[Trainer]\r\nPath=\0/t\r\n")
+            << ok
+            << Fields{"false", "false", QStringLiteral("/g/a") + QChar(0) + QStringLiteral("b.exe"),
+                      QString(QChar(0)), QChar(0) + QStringLiteral("/t"), ""};
+        QTest::newRow("NUL lines between entries")
+            << B("[General]\r\n\0\0\0\r\nVHF.Version=1.0\r\n\0\r\n") + kBody << ok
+            << kBodyFields;
+        QTest::newRow("NUL before the first header")
+            << B("\0") + kHeader + kBody << older << kSentinel;
+
+        QTest::newRow("50 MB") << fiftyMegabytes() << ok << kBodyFields;
+
+        const QByteArray megabyteSwitch = QByteArray("-x ").repeated(Megabyte / 3) + "end";
+        QTest::newRow("1 MB line before the document")
+            << "; " + QByteArray(Megabyte, 'x') + "\r\n" + kHeader + kBody << ok << kBodyFields;
+        QTest::newRow("1 MB switch")
+            << kHeader + "[Game]\r\nSwitch=" + megabyteSwitch + "\r\n" << ok
+            << Fields{"false", "false", "", QString::fromLatin1(megabyteSwitch), "", ""};
+        QTest::newRow("1 MB last line without a line end")
+            << kHeader + kBody + QByteArray(Megabyte, '[') << ok << kBodyFields;
+        QTest::newRow("1 MB line of line ends") << QByteArray(Megabyte, '\r') << older << kSentinel;
+
+        QTest::newRow("100,000 sections") << manySections(100000, QByteArray()) << ok
+                                          << kBodyFields;
+        // Only the first section of a name counts, however many follow.
+        QTest::newRow("100,000 sections named Game")
+            << manySections(100000, "Game") << ok
+            << Fields{"false", "false", "/s/0", "", "/t/trainer.exe", "-t"};
+
+        const QString text = QString::fromUtf8(kHeader)
+                             + QStringLiteral("[Game]\r\nPath=/home/ann/Räcing [€]/game.exe\r\n"
+                                              "[Trainer]\r\nSwitch=-\u4E2D\r\n");
+        const Fields textFields{"false", "false", QStringLiteral("/home/ann/Räcing [€]/game.exe"),
+                                "", "", QStringLiteral("-\u4E2D")};
+        QTest::newRow("UTF-16LE with a mark") << "\xFF\xFE" + utf16LE(text) << ok << textFields;
+        QTest::newRow("UTF-16LE with a mark, odd length")
+            << "\xFF\xFE" + utf16LE(text) + "\x0A" << ok << textFields;
+        QTest::newRow("UTF-16LE without a mark") << utf16LE(text) << older << kSentinel;
+        QTest::newRow("UTF-16BE with a mark") << "\xFE\xFF" + utf16BE(text) << older << kSentinel;
+        QTest::newRow("only a UTF-16 mark") << QByteArray("\xFF\xFE") << older << kSentinel;
+
+        QTest::newRow("invalid UTF-8 in values")
+            << kHeader + "[Game]\r\nPath=/g/\xFFgame.exe\r\n[Trainer]\r\nPath=/t/\xC3.exe\r\n"
+                         "Switch=\xC0\x80\r\n"
+            << ok
+            << Fields{"false", "false", QStringLiteral("/g/\uFFFDgame.exe"), "",
+                      QStringLiteral("/t/\uFFFD.exe"), QStringLiteral("\uFFFD\uFFFD")};
+        // Not a digit, so the part counts as 0.
+        QTest::newRow("invalid UTF-8 in the version") << withVersion("1.\xFF") << ok << kBodyFields;
+        QTest::newRow("invalid UTF-8 in a section name")
+            << kHeader + "[Gam\xE9]\r\nPath=/g\r\n" << ok << kDefaults;
+
+        QTest::newRow("version 1.99999") << withVersion("1.99999") << unreadable << kSentinel;
+        QTest::newRow("version &H10") << withVersion("&H10") << newer << kSentinel;
+        QTest::newRow("version 1e5") << withVersion("1e5") << unreadable << kSentinel;
+        QTest::newRow("version 1e4") << withVersion("1e4") << newer << kSentinel;
+        QTest::newRow("version of 40,000 parts")
+            << withVersion("1" + QByteArray(".0").repeated(40000)) << unreadable << kSentinel;
+
+        QTest::newRow("header without ]")
+            << "[General\r\nVHF.Version=1.0\r\n" + kBody << older << kSentinel;
+        // The line is an ordinary entry of the section above it, and so
+        // are the keys under it.
+        QTest::newRow("later header without ]")
+            << kHeader + "[Trainer]\r\nPath=/t\r\n[Game\r\nPath=/g\r\nSwitch=-g\r\n" << ok
+            << Fields{"false", "false", "", "", "/t", "-g"};
+    }
+
+    void hostileFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        QFETCH(Fields, fields);
+        const QString path = m_dir.filePath(QStringLiteral("Hostile.vhf"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(content), content.size());
+        }
+        holdEditedDocument();
+
+        QCOMPARE(int(SFile::openFile(path)), code);
+
+        const Fields got = currentFields();
+        // A 1 MB field would drown the log; compare the sizes first.
+        for (int i = 0; i < fields.size(); ++i) {
+            QCOMPARE(got[i].size(), fields[i].size());
+            QVERIFY2(got[i] == fields[i], qPrintable(QStringLiteral("field %1").arg(i)));
+        }
+        verifyNameFlagAndTitle();
+        // Opening never rewrites what it read.
+        QVERIFY(readAll(path) == content);
+    }
+
+    void specialFilesAreNoDocuments_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to an endless device") << "zero";
+        QTest::newRow("dangling link") << "dangling";
+    }
+
+    // Reading one of these would wait for a writer forever or never end.
+    void specialFilesAreNoDocuments()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        const QString path = m_dir.filePath(kind + QStringLiteral(".vhf"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone.vhf")), path));
+        holdEditedDocument();
+
+        QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenNoSuchFile));
+
+        QCOMPARE(currentFields(), kSentinel);
+        verifyNameFlagAndTitle();
+        QVERIFY(QFile::remove(path));
+#else
+        QSKIP("POSIX special files");
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileDocuments)
+#include "test_hostile_documents.moc"
