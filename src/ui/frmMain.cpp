@@ -142,6 +142,7 @@ frmMain::frmMain(QWidget *parent)
     createControls();
     createMenus();
     arrangeTabOrder();
+    describeControls();
 
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -295,6 +296,38 @@ void frmMain::arrangeTabOrder()
                                     txtTrainerSwitch, cmdBrowseTrainer, cmdLaunch};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::describeControls()
+{
+    // A screen reader would otherwise speak the path boxes as nameless
+    // text fields and the two browse buttons as the same "Browse...".
+    struct Spoken {
+        QWidget *control;
+        const char *name;
+        const char *description;
+    };
+    const Spoken spoken[] = {
+        {chkTrainerLaunchesGame, "Trainer launches game",
+         "The trainer starts the game itself, so only the trainer is started and the game "
+         "data is not used"},
+        {chkLaunchGameFirst, "Launch game first",
+         "Saved with the VarnFile; Launch starts the game before the trainer either way"},
+        {txtGamePath, "Game path", "Full path of the game's program; Browse fills it in"},
+        {txtGameSwitch, "Game switch", "Command-line switch the game is started with"},
+        {cmdBrowseGame, "Browse for the game", "Choose the game's program in a file dialog"},
+        {txtTrainerPath, "Trainer path", "Full path of the trainer's program; Browse fills it in"},
+        {txtTrainerSwitch, "Trainer switch", "Command-line switch the trainer is started with"},
+        {cmdBrowseTrainer, "Browse for the trainer", "Choose the trainer's program in a file dialog"},
+        {cmdLaunch, "Launch", "Start the game and the trainer of the saved VarnFile"},
+    };
+    for (const Spoken &s : spoken) {
+        s.control->setAccessibleName(QString::fromUtf8(s.name));
+        s.control->setAccessibleDescription(QString::fromUtf8(s.description));
+    }
+    // The path boxes have no label of their own: say what goes in them.
+    txtGamePath->setPlaceholderText(QStringLiteral("Path of the game's program"));
+    txtTrainerPath->setPlaceholderText(QStringLiteral("Path of the trainer's program"));
 }
 
 void frmMain::Form_Load()

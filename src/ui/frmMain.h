@@ -88,6 +88,7 @@ private:
     void createControls();
     void createMenus();
     void arrangeTabOrder();
+    void describeControls();
     void Form_Load();
 
     void commitDataRequest(QSessionManager &manager);
