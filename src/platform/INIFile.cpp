@@ -413,9 +413,11 @@ int readFile(const QString &path, QByteArray &out)
     if (path.isEmpty())
         return ENOENT;
     const QByteArray native = QFile::encodeName(path);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may
+    // never come, and a save onto one would hang. The reads block again.
     int fd;
     do
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
@@ -426,6 +428,9 @@ int readFile(const QString &path, QByteArray &out)
         ::close(fd);
         return EISDIR;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return closeKeepingErrno(fd);
     // A regular file is read up to the size it has now; anything else (its
     // size unknown) up to its end.
     const qsizetype known = S_ISREG(st.st_mode) && st.st_size > 0 ? qsizetype(st.st_size) : -1;
