@@ -1,0 +1,557 @@
+// Faults while saving, on real files: a disk that fills half-way, folders
+// that change under the document, a process killed in the middle of its
+// saves, another program editing the same VarnFile. Whatever happens, the
+// file on disk is the old one or the new one, and a save that failed leaves
+// the document dirty. The faults that need a process of their own run this
+// executable again as a child (see main).
+
+#include "document/SFile.h"
+#include "platform/INIFile.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const int kChildTimeout = 60000; // a loaded machine under the sanitizers is slow
+const quint32 kSeed = 20240607;  // the kill moments; fixed, so a failure repeats
+const int kKillRounds = 50;
+const char *const kChildArgument = "--fault-child";
+#ifdef Q_OS_UNIX
+// The account a child drops to when the tests run as root, whom folder
+// permissions do not stop.
+const uid_t kNobody = 65534;
+#endif
+
+struct Doc {
+    bool trainerLaunchesGame = false;
+    bool launchGameFirst = false;
+    QString gamePath, gameSwitch, trainerPath, trainerSwitch;
+
+    bool operator==(const Doc &) const = default;
+};
+
+const Doc kSaved{false, false, "/old/Racing/racing.exe", "-old", "/old/trainer.exe", ""};
+const Doc kEdited{true, true, "/new/Racing/racing.exe", "-new", "/new/trainer.exe", "-t new"};
+
+void store(const Doc &d)
+{
+    SFile::setTrainerLaunchesGame(d.trainerLaunchesGame);
+    SFile::setLaunchGameFirst(d.launchGameFirst);
+    SFile::setGamePath(d.gamePath);
+    SFile::setGameSwitch(d.gameSwitch);
+    SFile::setTrainerPath(d.trainerPath);
+    SFile::setTrainerSwitch(d.trainerSwitch);
+}
+
+Doc current()
+{
+    return {SFile::getTrainerLaunchesGame(), SFile::getLaunchGameFirst(), SFile::getGamePath(),
+            SFile::getGameSwitch(), SFile::getTrainerPath(), SFile::getTrainerSwitch()};
+}
+
+// The document of save number n in the kill loop: every field tells n, so a
+// file that mixed two saves shows.
+Doc roundDoc(qint64 n)
+{
+    const QString s = QString::number(n);
+    return {n % 2 == 0, n % 3 == 0, "/games/round " + s + "/game.exe", "-round " + s,
+            "/trainers/" + s + "/trainer.exe", "--n=" + s + " \"quoted\""};
+}
+
+// n when the document is exactly roundDoc(n), else -1.
+qint64 roundOf(const Doc &d)
+{
+    bool ok = false;
+    const qint64 n = d.gameSwitch.mid(7).toLongLong(&ok);
+    return ok && roundDoc(n) == d ? n : -1;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                  | QDir::NoDotAndDotDot);
+}
+
+// What a save by a child reports: its result, and whether its document is
+// still dirty and kept its title.
+struct Outcome {
+    int result = -1;
+    bool dirty = false;
+    int titles = -1;
+};
+
+Outcome saveEdited(const QString &path, const Doc &doc)
+{
+    TitleRecorder window;
+    store(doc);
+    SFile::setFileName(path);
+    SFile::setFileFlag(SFile::True, window);
+    window.titles.clear();
+    Outcome o;
+    o.result = SFile::saveFile(window, path);
+    o.dirty = SFile::getFileFlag();
+    o.titles = int(window.titles.size());
+    return o;
+}
+
+int printOutcome(const Outcome &o)
+{
+    std::printf("%d %d %d\n", o.result, o.dirty ? 1 : 0, o.titles);
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- the children -----------------------------------------------------------
+
+#ifdef Q_OS_UNIX
+
+// Saves the edited document with a switch far larger than `limit` bytes,
+// which the file-size limit cuts off half-way through the write.
+int sizeLimitedSave(const QString &path, const char *limit)
+{
+    struct rlimit rl {};
+    rl.rlim_cur = rl.rlim_max = rlim_t(std::strtoul(limit, nullptr, 10));
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+        return 200;
+    std::signal(SIGXFSZ, SIG_IGN);
+    Doc big = kEdited;
+    big.gameSwitch = QString(20000, u'w');
+    return printOutcome(saveEdited(path, big));
+}
+
+// The edited document's save, as an ordinary user when `unprivileged`, so
+// that folder permissions hold.
+int childSave(const QString &path, bool unprivileged)
+{
+    if (unprivileged && ::geteuid() == 0
+        && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        return 77;
+    return printOutcome(saveEdited(path, kEdited));
+}
+
+// Saves round after round until it is killed, telling each finished save.
+int saveLoop(const QString &path, const char *first)
+{
+    TitleRecorder window;
+    SFile::setFileName(path);
+    for (qint64 n = std::strtoll(first, nullptr, 10);; ++n) {
+        store(roundDoc(n));
+        SFile::setFileFlag(SFile::True, window);
+        window.titles.clear();
+        const int result = SFile::saveFile(window, path);
+        if (result != 0) {
+            std::printf("error %d\n", result);
+            std::fflush(stdout);
+            return 1;
+        }
+        std::printf("%lld\n", n);
+        std::fflush(stdout);
+    }
+}
+
+#endif
+
+// Another program that knows the format and keeps its own counters in the
+// VarnFile: it rewrites the whole file in its own layout, in place.
+QByteArray otherProgramsLayout(const Doc &d, int tag)
+{
+    const QByteArray t = QByteArray::number(tag);
+    const auto text = [](bool b) { return QByteArray(b ? "true" : "false"); };
+    return "; Race Tracker keeps its counters here\n"
+           "[Game]\n"
+           "Path=" + d.gamePath.toUtf8() + "\n"
+           "PlayTime=" + QByteArray::number(tag * 90) + "\n"
+           "Switch=" + d.gameSwitch.toUtf8() + "\n"
+           "LaunchGameFirst=" + text(d.launchGameFirst) + "\n"
+           "\n"
+           "[Tracker]\n"
+           "Runs=" + t + "\n"
+           "LastSeen=2024-06-0" + t + "\n"
+           "\n"
+           "[General]\n"
+           "VHF.Version=1.0\n"
+           "[Trainer]\n"
+           "Path=" + d.trainerPath.toUtf8() + "\n"
+           "TrainerLaunchesGame=" + text(d.trainerLaunchesGame) + "\n"
+           "Hotkeys=F1,F2\n"
+           "Switch=" + d.trainerSwitch.toUtf8() + "\n";
+}
+
+int otherProgramRewrites(const QString &path, const char *tag)
+{
+    const auto read = [&path](const char *section, const char *key) {
+        return INIFile::readINI(path, QLatin1String(section), QLatin1String(key));
+    };
+    const Doc d{read("Trainer", "TrainerLaunchesGame") == QLatin1String("true"),
+                read("Game", "LaunchGameFirst") == QLatin1String("true"),
+                read("Game", "Path"),
+                read("Game", "Switch"),
+                read("Trainer", "Path"),
+                read("Trainer", "Switch")};
+    QFile file(path);
+    const QByteArray bytes = otherProgramsLayout(d, std::atoi(tag));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_window;
+
+    // Runs this executable as a child and returns its output; `code` gets
+    // its exit code.
+    void runChild(const QStringList &arguments, QByteArray &out, int &code)
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QLatin1String(kChildArgument)} + arguments);
+        QVERIFY2(child.waitForStarted(kChildTimeout), qPrintable(child.errorString()));
+        if (!child.waitForFinished(kChildTimeout)) {
+            child.kill();
+            child.waitForFinished(kChildTimeout);
+            QFAIL(qPrintable("the child did not finish: " + arguments.join(u' ')));
+        }
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        out = child.readAllStandardOutput().trimmed();
+        code = child.exitCode();
+    }
+
+    // The outcome a child printed; `code` gets its exit code.
+    void childOutcome(const QStringList &arguments, Outcome &o, int &code)
+    {
+        QByteArray out;
+        runChild(arguments, out, code);
+        if (QTest::currentTestFailed() || code != 0)
+            return;
+        const QList<QByteArray> parts = out.split(' ');
+        QCOMPARE(parts.size(), 3);
+        o = {parts[0].toInt(), parts[1] == "1", parts[2].toInt()};
+    }
+
+    void saveNamed(const QString &path, const Doc &doc)
+    {
+        store(doc);
+        SFile::setFileName(path);
+        SFile::setFileFlag(SFile::True, m_window);
+        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QVERIFY(!SFile::getFileFlag());
+    }
+
+    void verifyOpens(const QString &path, const Doc &want)
+    {
+        SFile::resetFile();
+        QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenOk));
+        QVERIFY(current() == want);
+    }
+
+private slots:
+    void initTestCase() { setDialogs(&m_dialogs); }
+
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        SFile::resetFile();
+        SFile::setFileFlag(SFile::False, m_window);
+        m_window.titles.clear();
+    }
+
+    void cleanup()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void writeFailsHalfWay()
+    {
+#ifdef Q_OS_UNIX
+        const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
+        saveNamed(path, kSaved);
+        const QByteArray old = readAll(path);
+
+        Outcome o;
+        int code = -1;
+        childOutcome({QStringLiteral("size-limit"), path, QStringLiteral("4096")}, o, code);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(code, 0);
+
+        QCOMPARE(o.result, EFBIG);
+        QVERIFY(o.dirty);
+        QCOMPARE(o.titles, 0);
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
+#else
+        QSKIP("RLIMIT_FSIZE is POSIX");
+#endif
+    }
+
+    void saveFailsWhereTheFileWas_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only folder") << "read-only folder" << EACCES;
+        QTest::newRow("folder deleted") << "folder deleted" << ENOENT;
+        QTest::newRow("file replaced by a folder") << "replaced by a folder" << EISDIR;
+        // Reading it would wait for a writer that never comes.
+        QTest::newRow("file replaced by a named pipe") << "replaced by a pipe" << EINVAL;
+    }
+
+    // The document was saved there; then the folder changed under it.
+    void saveFailsWhereTheFileWas()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        const QString folder = m_dir->filePath(QStringLiteral("My VarnFiles"));
+        const QString path = folder + QStringLiteral("/Racing.vhf");
+        const QByteArray nativeFolder = QFile::encodeName(folder);
+        const QByteArray nativePath = QFile::encodeName(path);
+        QVERIFY(QDir().mkpath(folder));
+        saveNamed(path, kSaved);
+        const QByteArray old = readAll(path);
+        store(kEdited);
+        SFile::setFileFlag(SFile::True, m_window);
+        m_window.titles.clear();
+
+        bool inChild = false;
+        bool unprivileged = false;
+        if (fault == QLatin1String("read-only folder")) {
+            // Root ignores the folder's permissions; an ordinary user, who
+            // owns both and may write the file itself, does not.
+            if (::geteuid() == 0) {
+                inChild = unprivileged = true;
+                QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+                QCOMPARE(::chown(nativeFolder.constData(), kNobody, kNobody), 0);
+                QCOMPARE(::chown(nativePath.constData(), kNobody, kNobody), 0);
+            }
+            QCOMPARE(::chmod(nativeFolder.constData(), 0555), 0);
+        } else if (fault == QLatin1String("folder deleted")) {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (fault == QLatin1String("replaced by a folder")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+            QFile inside(path + QStringLiteral("/inside.txt"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+            inside.write("x");
+        } else {
+            // A hang here would take the test with it: the save runs apart.
+            inChild = true;
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(nativePath.constData(), 0644), 0);
+        }
+
+        Outcome o;
+        if (inChild) {
+            int code = -1;
+            childOutcome({unprivileged ? QStringLiteral("unprivileged-save") : QStringLiteral("save"),
+                          path},
+                         o, code);
+            if (QTest::currentTestFailed())
+                return;
+            if (code == 77)
+                QSKIP("root cannot drop its privileges here, and root ignores folder permissions");
+            QCOMPARE(code, 0);
+        } else {
+            o.result = SFile::saveFile(m_window, path);
+            o.dirty = SFile::getFileFlag();
+            o.titles = int(m_window.titles.size());
+        }
+
+        QCOMPARE(o.result, error);
+        QVERIFY(o.dirty);
+        QCOMPARE(o.titles, 0);
+        QVERIFY(SFile::getFileFlag());
+        if (fault == QLatin1String("read-only folder")) {
+            QCOMPARE(readAll(path), old);
+            QCOMPARE(entries(folder), QStringList{"Racing.vhf"});
+            QCOMPARE(::chmod(nativeFolder.constData(), 0755), 0);
+        } else if (fault == QLatin1String("folder deleted")) {
+            QVERIFY(!QFileInfo::exists(folder));
+            QVERIFY(QDir().mkpath(folder));
+        } else if (fault == QLatin1String("replaced by a folder")) {
+            QCOMPARE(entries(path), QStringList{"inside.txt"});
+            QCOMPARE(entries(folder), QStringList{"Racing.vhf"});
+            QVERIFY(QDir(path).removeRecursively());
+        } else {
+            QCOMPARE(entries(folder), QStringList{"Racing.vhf"});
+            QVERIFY(!QFileInfo(path).isFile());
+            QVERIFY(QFile::remove(path));
+        }
+
+        // Once the folder is put right, the document kept in memory saves.
+        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QVERIFY(!SFile::getFileFlag());
+        verifyOpens(path, kEdited);
+#else
+        QSKIP("POSIX permissions and pipes");
+#endif
+    }
+
+    // SIGKILL at random moments of a child that saves in a loop: the file
+    // always opens, with every value from one and the same save, the last
+    // one the child finished or the one it was making.
+    void killedWhileSaving()
+    {
+#ifdef Q_OS_UNIX
+        const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
+        {
+            QFile notes(path);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("[Notes]\r\nKeep=yes\r\n");
+        }
+        saveNamed(path, roundDoc(0));
+        QRandomGenerator random(kSeed);
+        qint64 last = 0;
+        int finishedMidway = 0;
+        const QRegularExpression temporary(QStringLiteral("^\\.vholt-[0-9a-z]+\\.tmp$"));
+
+        for (int round = 0; round < kKillRounds; ++round) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QLatin1String(kChildArgument), QStringLiteral("save-loop"), path,
+                         QString::number(last + 1)});
+            QVERIFY(child.waitForStarted(kChildTimeout));
+            // Half the rounds kill at any moment from the start, half while
+            // the saves are well under way.
+            if (random.bounded(2) == 0) {
+                QThread::usleep(random.bounded(200000));
+            } else {
+                QVERIFY(child.waitForReadyRead(kChildTimeout));
+                QThread::usleep(random.bounded(30000));
+            }
+            child.kill();
+            QVERIFY(child.waitForFinished(kChildTimeout));
+
+            qint64 reported = last;
+            const QByteArray out = child.readAllStandardOutput();
+            QVERIFY2(!out.contains("error"), out.constData());
+            for (const QByteArray &line : out.split('\n'))
+                if (!line.isEmpty())
+                    reported = line.toLongLong();
+
+            SFile::resetFile();
+            QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenOk));
+            const qint64 n = roundOf(current());
+            QVERIFY2(n == reported || n == reported + 1,
+                     qPrintable(QStringLiteral("round %1: the child finished save %2, the file "
+                                               "holds %3 (-1: mixed)")
+                                    .arg(round)
+                                    .arg(reported)
+                                    .arg(n)));
+            if (n != reported)
+                ++finishedMidway;
+            QCOMPARE(INIFile::readINI(path, QStringLiteral("Notes"), QStringLiteral("Keep")),
+                     QStringLiteral("yes"));
+            // A killed save may leave its temporary file; it is hidden and
+            // never taken for a VarnFile.
+            for (const QString &name : entries(m_dir->path()))
+                QVERIFY2(name == QLatin1String("Racing.vhf") || temporary.match(name).hasMatch(),
+                         qPrintable(name));
+            last = n;
+        }
+        qInfo("%d of %d kills fell between a save's rename and its report", finishedMidway,
+              kKillRounds);
+
+        // Whatever the kills left beside it, the next save and open work.
+        saveNamed(path, roundDoc(last + 1));
+        verifyOpens(path, roundDoc(last + 1));
+        QCOMPARE(INIFile::readINI(path, QStringLiteral("Notes"), QStringLiteral("Keep")),
+                 QStringLiteral("yes"));
+#else
+        QSKIP("SIGKILL is POSIX");
+#endif
+    }
+
+    // Another program rewrites the VarnFile in its own layout between the
+    // user's saves; each save changes only the document's values.
+    void otherProgramRewritesBetweenSaves()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
+        saveNamed(path, kSaved);
+
+        const Doc second{true, false, "/games/Racing 2/racing.exe", "-windowed -fps 60",
+                         "/trainers/Racing 2/trainer.exe", "--attach racing.exe"};
+        const Doc third{false, true, "/games/Racing 3/racing.exe", "",
+                        "/trainers/Racing 3/trainer.exe", "-x"};
+        int tag = 1;
+        for (const Doc &next : {second, third}) {
+            QByteArray out;
+            int code = -1;
+            runChild({QStringLiteral("rewrite"), path, QString::number(tag)}, out, code);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(code, 0);
+
+            saveNamed(path, next);
+
+            QCOMPARE(readAll(path), otherProgramsLayout(next, tag));
+            verifyOpens(path, next);
+            ++tag;
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && std::strcmp(argv[1], kChildArgument) == 0) {
+        const QString mode = QString::fromLocal8Bit(argv[2]);
+        const QString path = argc >= 4 ? QFile::decodeName(argv[3]) : QString();
+        if (mode == QLatin1String("rewrite") && argc == 5)
+            return otherProgramRewrites(path, argv[4]);
+#ifdef Q_OS_UNIX
+        if (mode == QLatin1String("size-limit") && argc == 5)
+            return sizeLimitedSave(path, argv[4]);
+        if (mode == QLatin1String("save") && argc == 4)
+            return childSave(path, false);
+        if (mode == QLatin1String("unprivileged-save") && argc == 4)
+            return childSave(path, true);
+        if (mode == QLatin1String("save-loop") && argc == 5)
+            return saveLoop(path, argv[4]);
+#endif
+        return 199;
+    }
+    QCoreApplication app(argc, argv);
+    TestFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_faults.moc"
