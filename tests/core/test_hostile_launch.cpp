@@ -1,0 +1,340 @@
+// Launching with values no one should type, but a VarnFile from elsewhere
+// may carry: switches and paths full of shell syntax reach the started
+// program as they are, as argument and as file name, and nothing runs them
+// through a shell; paths that name no program start nothing at all.
+//
+// The programs are small scripts that record their arguments, NUL after
+// each, so that line breaks inside an argument show.
+
+#include "document/SFile.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+namespace {
+
+const int kStartTimeout = 60000; // a loaded machine may be slow to start a shell
+
+const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
+
+// "@M@" stands for the marker file that any shell running the text would
+// create.
+const QString kMarker = QStringLiteral("@M@");
+
+} // namespace
+
+class TestHostileLaunch : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_root = nullptr;
+    QString m_records;
+    QString m_marker;
+    QString m_startFolder;
+    QByteArray m_path;
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_window;
+
+    QString at(const QString &relative) const { return m_root->filePath(relative); }
+
+    QString withMarker(QString text) const { return text.replace(kMarker, m_marker); }
+
+    QString writeFile(const QString &file, const QByteArray &bytes, QFile::Permissions permissions)
+    {
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            return QString();
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return QString();
+        out.close();
+        return out.setPermissions(permissions) ? file : QString();
+    }
+
+    // A program that records its arguments under the name that the shell
+    // text `name` gives.
+    QString writeProgram(const QString &file, const QByteArray &name)
+    {
+        const QByteArray records = QFile::encodeName(m_records);
+        return writeFile(file,
+                         "#!/bin/sh\n"
+                         "PATH=/usr/bin:/bin\n"
+                         "name=" + name + "\n"
+                         "rec='" + records + "'/\"$name\"\n"
+                         "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$rec.part.$$\"\n"
+                         "mv \"$rec.part.$$\" \"$rec\"\n"
+                         "printf '%s\\n' \"$name\" >> '" + records + "/starts'\n",
+                         kExecutable);
+    }
+
+    QString writeWindowsProgram(const QString &file)
+    {
+        return writeFile(file, QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8), kPlain);
+    }
+
+    // A stand-in for Wine, alone on PATH, recording as "wine <program file>".
+    void installFakeWine()
+    {
+        QVERIFY(!writeProgram(at(QStringLiteral("Fake Bin/wine")), "\"wine ${1##*/}\"").isEmpty());
+        qputenv("PATH", QFile::encodeName(at(QStringLiteral("Fake Bin"))));
+    }
+
+    bool hasRecord(const QString &name) const
+    {
+        return QFileInfo::exists(m_records + QLatin1Char('/') + name);
+    }
+
+    QStringList arguments(const QString &name) const
+    {
+        QFile in(m_records + QLatin1Char('/') + name);
+        if (!in.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no record>")};
+        QStringList out = QString::fromUtf8(in.readAll()).split(QChar(0));
+        out.removeLast(); // after the last NUL
+        return out;
+    }
+
+    QStringList starts() const
+    {
+        QFile in(m_records + QStringLiteral("/starts"));
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'),
+                                                                    Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
+
+    void makeSaved()
+    {
+        SFile::setFileName(at(QStringLiteral("Racing.vhf")));
+        SFile::setFileFlag(SFile::False, m_window);
+    }
+
+    void launchBoth(const QString &game, const QString &trainer, const QString &switchText)
+    {
+        SFile::setGamePath(game);
+        SFile::setGameSwitch(switchText);
+        SFile::setTrainerPath(trainer);
+        SFile::setTrainerSwitch(switchText);
+        makeSaved();
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+    }
+
+    // Both programs ran with these arguments, nothing else started, and no
+    // shell ever ran the text.
+    void verifyStarted(const QString &gameRecord, const QString &trainerRecord,
+                       const QStringList &gameArguments, const QStringList &trainerArguments)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(gameRecord), kStartTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(trainerRecord), kStartTimeout);
+        QCOMPARE(arguments(gameRecord), gameArguments);
+        QCOMPARE(arguments(trainerRecord), trainerArguments);
+        QStringList both{gameRecord, trainerRecord};
+        both.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
+        QCOMPARE(starts(), both);
+        QVERIFY2(!QFileInfo::exists(m_marker), "a shell ran part of a value");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_startFolder = QDir::currentPath();
+        m_path = qgetenv("PATH");
+        setDialogs(&m_dialogs);
+    }
+
+    void init()
+    {
+        // No blanks in this path, so that a shell would create the marker.
+        m_root = new QTemporaryDir;
+        QVERIFY(m_root->isValid());
+        QVERIFY(!m_root->path().contains(QLatin1Char(' ')));
+        m_records = at(QStringLiteral("Records"));
+        m_marker = at(QStringLiteral("marker"));
+        QVERIFY(QDir().mkpath(m_records));
+        SFile::resetFile();
+        SFile::setFileFlag(SFile::False, m_window);
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_startFolder);
+        qputenv("PATH", m_path);
+        delete m_root;
+        m_root = nullptr;
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void switchIsOneLiteralArgument_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("switchText");
+
+        const QList<std::pair<const char *, QString>> switches{
+            {"quotes", QStringLiteral("\"a b\" 'c d' \\\"e\\\" \"unclosed")},
+            {"semicolons", QStringLiteral("-x; touch @M@; echo")},
+            {"command substitution", QStringLiteral("$(touch @M@)")},
+            {"backticks", QStringLiteral("`touch @M@`")},
+            {"line breaks", QStringLiteral("-a\ntouch @M@\n-b\r\n")},
+            {"pipes, redirections, background",
+             QStringLiteral("| touch @M@ && touch @M@ & > @M@ 2>&1 <@M@")},
+            {"variables, globs, home", QStringLiteral("$HOME ${PATH:-x} * ~ ?.exe [a-z]")},
+            {"all at once", QStringLiteral("'$(touch @M@)'\";`touch @M@`\n| touch @M@ #")},
+        };
+        for (const auto &[name, text] : switches) {
+            QTest::addRow("%s", name) << false << text;
+            QTest::addRow("%s, through Wine", name) << true << text;
+        }
+    }
+
+    void switchIsOneLiteralArgument()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QString, switchText);
+        const QString text = withMarker(switchText);
+
+        if (windows) {
+            installFakeWine();
+            const QString game = writeWindowsProgram(at(QStringLiteral("Games/Racing.exe")));
+            const QString trainer = writeWindowsProgram(at(QStringLiteral("Trainers/Trainer.exe")));
+            QVERIFY(!game.isEmpty() && !trainer.isEmpty());
+            launchBoth(game, trainer, text);
+            verifyStarted(QStringLiteral("wine Racing.exe"), QStringLiteral("wine Trainer.exe"),
+                          {game, text}, {trainer, text});
+        } else {
+            const QString game = writeProgram(at(QStringLiteral("Games/Racing.sh")), "game");
+            const QString trainer = writeProgram(at(QStringLiteral("Trainers/Trainer.sh")), "trainer");
+            QVERIFY(!game.isEmpty() && !trainer.isEmpty());
+            launchBoth(game, trainer, text);
+            verifyStarted(QStringLiteral("game"), QStringLiteral("trainer"), {text}, {text});
+        }
+    }
+
+    void programPathIsTakenLiterally_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::newRow("programs") << false;
+        QTest::newRow("Windows programs, through Wine") << true;
+    }
+
+    // Folders and files whose names are shell syntax, line breaks included.
+    void programPathIsTakenLiterally()
+    {
+        QFETCH(bool, windows);
+        const QString folder =
+            withMarker(QStringLiteral("drive_c/$(touch @M@); `touch @M@` 'x' \"y\"\nz & | touch @M@"));
+        const QString game = at(folder + QStringLiteral("/Game; echo $(id) #.exe"));
+        const QString trainer = at(folder + QStringLiteral("/-Trainer `id` >x.exe"));
+
+        if (windows) {
+            installFakeWine();
+            QVERIFY(!writeWindowsProgram(game).isEmpty());
+            QVERIFY(!writeWindowsProgram(trainer).isEmpty());
+        } else {
+            QVERIFY(!writeProgram(game, "game").isEmpty());
+            QVERIFY(!writeProgram(trainer, "trainer").isEmpty());
+        }
+        launchBoth(game, trainer, QStringLiteral("-s"));
+
+        if (windows) {
+            verifyStarted(QStringLiteral("wine ") + QFileInfo(game).fileName(),
+                          QStringLiteral("wine ") + QFileInfo(trainer).fileName(), {game, "-s"},
+                          {trainer, "-s"});
+        } else {
+            verifyStarted(QStringLiteral("game"), QStringLiteral("trainer"), {"-s"}, {"-s"});
+        }
+        QCOMPARE(QDir::currentPath(), QFileInfo(trainer).absolutePath());
+    }
+
+    void pathOfNoProgramStartsNothing_data()
+    {
+        QTest::addColumn<QString>("side"); // "game" or "trainer"
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+
+        const int noGame = SFile::LaunchNoGame, noTrainer = SFile::LaunchNoTrainer,
+                  gameFailed = SFile::LaunchGameFailed, trainerFailed = SFile::LaunchTrainerFailed;
+        QTest::newRow("game: dangling link") << "game" << "dangling link" << noGame;
+        QTest::newRow("trainer: dangling link") << "trainer" << "dangling link" << noTrainer;
+        QTest::newRow("game: link to a folder") << "game" << "link to a folder" << noGame;
+        QTest::newRow("game: loop of links") << "game" << "loop of links" << noGame;
+        // A program's path with more after a NUL must not start that program.
+        QTest::newRow("game: NUL in the path") << "game" << "NUL" << noGame;
+        QTest::newRow("trainer: NUL in the path") << "trainer" << "NUL" << noTrainer;
+        QTest::newRow("game for Windows, wine on PATH is a folder")
+            << "game" << "wine folder" << gameFailed;
+        QTest::newRow("trainer for Windows, wine on PATH not executable")
+            << "trainer" << "wine not executable" << trainerFailed;
+    }
+
+    void pathOfNoProgramStartsNothing()
+    {
+        QFETCH(QString, side);
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+
+        const QString game = writeProgram(at(QStringLiteral("Games/Racing.sh")), "game");
+        const QString trainer = writeProgram(at(QStringLiteral("Trainers/Trainer.sh")), "trainer");
+        QVERIFY(!game.isEmpty() && !trainer.isEmpty());
+        const QString real = side == QLatin1String("game") ? game : trainer;
+        QString bad = at(QStringLiteral("Bad/") + side + QStringLiteral(".sh"));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("Bad"))));
+        if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(at(QStringLiteral("Bad/Gone/program.sh")), bad));
+        } else if (kind == QLatin1String("link to a folder")) {
+            QVERIFY(QFile::link(QFileInfo(real).absolutePath(), bad));
+        } else if (kind == QLatin1String("loop of links")) {
+            QVERIFY(QFile::link(bad + QStringLiteral(".2"), bad));
+            QVERIFY(QFile::link(bad, bad + QStringLiteral(".2")));
+        } else if (kind == QLatin1String("NUL")) {
+            bad = real + QChar(0) + QStringLiteral(".bak");
+        } else {
+            bad = writeWindowsProgram(at(QStringLiteral("Bad/") + side + QStringLiteral(".exe")));
+            QVERIFY(!bad.isEmpty());
+            if (kind == QLatin1String("wine folder"))
+                QVERIFY(QDir().mkpath(at(QStringLiteral("Fake Bin/wine"))));
+            else
+                QVERIFY(!writeFile(at(QStringLiteral("Fake Bin/wine")), "#!/bin/sh\ntouch " +
+                                   QFile::encodeName(m_marker) + "\n", kPlain).isEmpty());
+            qputenv("PATH", QFile::encodeName(at(QStringLiteral("Fake Bin"))));
+        }
+        SFile::setGamePath(side == QLatin1String("game") ? bad : game);
+        SFile::setTrainerPath(side == QLatin1String("trainer") ? bad : trainer);
+        makeSaved();
+        const QString before = QDir::currentPath();
+
+        QCOMPARE(int(SFile::launchFile()), code);
+
+        if (code == SFile::LaunchNoGame || code == SFile::LaunchNoTrainer) {
+            QCOMPARE(QDir::currentPath(), before);
+        } else {
+            QCOMPARE(SFile::lastLaunchProgram(), bad);
+            QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
+                     qPrintable(SFile::lastLaunchError()));
+        }
+
+        // Put right, the document launches, and that launch is all that
+        // ever started: a game the failed trainer followed, at most.
+        qputenv("PATH", m_path);
+        SFile::setGamePath(game);
+        SFile::setTrainerPath(trainer);
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        const QStringList expected = code == SFile::LaunchTrainerFailed
+                                         ? QStringList{"game", "game", "trainer"}
+                                         : QStringList{"game", "trainer"};
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), expected.size(), kStartTimeout);
+        QCOMPARE(starts(), expected);
+        QVERIFY(!QFileInfo::exists(m_marker));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileLaunch)
+#include "test_hostile_launch.moc"
