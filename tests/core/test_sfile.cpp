@@ -399,7 +399,7 @@ private slots:
         refused("version not a number", withVersion("abc"), SFile::OpenOlderVersion);
         refused("no version", QByteArray("[Game]\r\nPath=/g/game.exe\r\n"),
                 SFile::OpenOlderVersion);
-        refused("not an INI file", QByteArray("PK\x03\x04\x00\x01\xff\xfe junk", 16),
+        refused("not an INI file", QByteArray("PK\x03\x04\x00\x01\xff\xfe junk", 13),
                 SFile::OpenOlderVersion);
         refused("empty file", QByteArray(""), SFile::OpenOlderVersion);
         refused("version 1.99999", withVersion("1.99999"), SFile::OpenUnreadableVersion);
