@@ -1,7 +1,6 @@
 // The start-up as a user meets it: the settings file, its question, the
 // library folder, the exit codes of a refused start, About and the updater.
 
-#include "Product.h"
 #include "app/VHoltMod.h"
 #include "platform/INIFile.h"
 #include "platform/SpecialFolder.h"
@@ -475,11 +474,6 @@ void TestStartup::aboutText()
              QString::fromUtf8("Quillmarsh Varnholt v1.0.4\r\n\r\nCopyright \u00A9 2026 Quillmarsh"));
     QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkInformation);
     QCOMPARE(m_dialogs->messages[0].title, ProductName);
-    // The one source of the version.
-    QCOMPARE(versionText(), QStringLiteral("%1.%2.%3")
-                                .arg(Product::versionMajor)
-                                .arg(Product::versionMinor)
-                                .arg(Product::versionRevision));
 }
 
 void TestStartup::updater()

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Runs the built program as a user and a caller meet it: on a virtual
+# display, with a home of its own, reading its windows by title and typing
+# with xdotool. Each case is set up only by the files it leaves in that home.
+#
+#   run-e2e.sh path/to/VHolt
+set -uo pipefail
+
+vholt=${1:?usage: run-e2e.sh path/to/VHolt}
+[ -x "$vholt" ] || { echo "not a program: $vholt" >&2; exit 1; }
+
+if [ "${2:-}" != "--on-display" ]; then
+    for tool in xvfb-run xauth xdotool; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed (scripts/setup-deps installs it)"
+            exit 77
+        fi
+    done
+    # A random first display number keeps parallel runs from racing for :99;
+    # -noreset keeps the server from resetting, and refusing connections for
+    # a moment, each time one case's program has ended.
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+        "$0" "$vholt" --on-display
+fi
+xdotool getdisplaygeometry >/dev/null || { echo "the virtual display is not usable" >&2; exit 1; }
+
+product="Quillmarsh Varnholt"
+main_title="untitled - $product"
+# Every message box of the program carries the bare product name.
+box_title="^$product\$"
+prog_dir=$(cd "$(dirname "$vholt")" && pwd -P)
+work=$(mktemp -d)
+pid=
+failures=0
+
+finish() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $case_name: $*"
+    [ -s "$home/output.txt" ] && sed 's/^/  | /' "$home/output.txt"
+    failures=$((failures + 1))
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    pid=
+    return 1
+}
+
+# A fresh home as a desktop session has it. Sets $home, $settings, $library.
+new_home() {
+    case_name=$1
+    home=$work/$1
+    mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/.run" "$home/Documents"
+    chmod 700 "$home/.run"
+    settings=$home/.config/Quillmarsh/Varnholt/VHolt.ini
+    library="$home/Documents/My VarnFiles"
+}
+
+# write_settings PATH [LIBRARY]: the settings file as the program leaves it.
+write_settings() {
+    mkdir -p "$(dirname "$settings")"
+    printf '[General]\r\nVersion=1.0.4\r\nPath=%s\r\n' "$1" >"$settings"
+    if [ -n "${2:-}" ]; then
+        mkdir -p "$2"
+        printf '[Library]\r\nFolder=%s\r\n' "$2" >>"$settings"
+    fi
+}
+
+start() {
+    env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
+        HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" QT_QPA_PLATFORM=xcb \
+        "$vholt" "$@" >"$home/output.txt" 2>&1 &
+    pid=$!
+}
+
+# The ids of the visible windows whose title matches the pattern.
+windows() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null
+}
+
+# wait_window PATTERN [NOT_ID]: waits for a visible window of that title
+# (other than NOT_ID) and prints its id; fails if the program ends first.
+wait_window() {
+    local id
+    for _ in $(seq 150); do
+        for id in $(windows "$1"); do
+            [ "$id" != "${2:-}" ] && { echo "$id"; return 0; }
+        done
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
+# Types keys into the window after giving it the keyboard: there is no
+# window manager to do that.
+type_into() {
+    local id=$1
+    shift
+    xdotool windowfocus --sync "$id" && xdotool key --clearmodifiers "$@"
+}
+
+# Waits for the program to end and sets $code to its exit code.
+wait_exit() {
+    for _ in $(seq 150); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            code=$?
+            pid=
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+expect_code() {
+    wait_exit || { fail "the program did not end"; return 1; }
+    [ "$code" -eq "$1" ] || { fail "exit code $code, expected $1"; return 1; }
+}
+
+case_normal_start_and_exit() {
+    new_home normal-start
+    write_settings "$prog_dir" "$library"
+    # A document path on the command line must change nothing.
+    start "$home/Documents/other.vhf"
+    local win box
+    win=$(wait_window "^$main_title\$") || { fail "no window \"$main_title\""; return; }
+    [ -z "$(windows "$box_title")" ] || { fail "a message came before the window"; return; }
+    type_into "$win" alt+f || { fail "could not type"; return; }
+    sleep 0.5
+    xdotool key x
+    box=$(wait_window "$box_title") || { fail "no exit question after File > Exit"; return; }
+    [ -n "$(windows "^$main_title\$")" ] || { fail "the window went before the question was answered"; return; }
+    type_into "$box" Return || { fail "could not type"; return; }
+    expect_code 0 || return
+    echo "PASS: $case_name"
+}
+
+case_moved_program_cancelled() {
+    new_home moved-program
+    write_settings "/opt/somewhere else" "$library"
+    cp "$settings" "$home/settings-before"
+    start
+    local box
+    box=$(wait_window "$box_title") || { fail "no settings question"; return; }
+    [ -z "$(windows "$main_title")" ] || { fail "a window appeared before the question"; return; }
+    type_into "$box" Escape || { fail "could not type"; return; }
+    expect_code 4 || return
+    cmp -s "$settings" "$home/settings-before" || { fail "the settings file changed"; return; }
+    echo "PASS: $case_name"
+}
+
+case_library_refused() {
+    new_home library-refused
+    write_settings "$prog_dir"
+    start
+    local question stop
+    question=$(wait_window "$box_title") || { fail "no library question"; return; }
+    type_into "$question" n || { fail "could not type"; return; }
+    stop=$(wait_window "$box_title" "$question") || { fail "no stop message after No"; return; }
+    [ -z "$(windows "$main_title")" ] || { fail "a window appeared"; return; }
+    type_into "$stop" Return || { fail "could not type"; return; }
+    expect_code 1 || return
+    [ ! -e "$library" ] || { fail "a library folder was made after No"; return; }
+    echo "PASS: $case_name"
+}
+
+case_normal_start_and_exit
+case_moved_program_cancelled
+case_library_refused
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures case(s) failed"
+    exit 1
+fi
