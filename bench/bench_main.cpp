@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-int benchIni(); // bench_ini.cpp
+int benchIni();  // bench_ini.cpp
+int benchOpen(); // bench_open.cpp
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Benchmark {
 
 const Benchmark benchmarks[] = {
     {"ini", "INIFile: readINI and writeINI on files of 1 KB, 100 KB and 1 MB", benchIni},
+    {"open", "SFile: openFile of 50 MB VarnFiles of five shapes (target: under a second)", benchOpen},
 };
 
 void list(std::FILE *to)
