@@ -595,6 +595,19 @@ void frmMain::refreshFromDocument()
     txtTrainerSwitch->setText(SFile::getTrainerSwitch());
 }
 
+bool frmMain::offerToSave(const QString &question)
+{
+    switch (msgBox(question, Dialogs::YesNoCancelQuestion)) {
+    case Dialogs::Yes:
+        // Work the user asked to keep is never thrown away unsaved.
+        return mnuFileSave_Click();
+    case Dialogs::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void frmMain::mnuFileNew_Click()
 {
     newFile();
@@ -603,18 +616,8 @@ void frmMain::mnuFileNew_Click()
 void frmMain::newFile()
 {
     if (SFile::getFileFlag()) {
-        switch (msgBox(QStringLiteral("Would you like to save your work before creating a new VarnFile?"),
-                       Dialogs::YesNoCancelQuestion)) {
-        case Dialogs::Yes:
-            // Work the user asked to keep is never thrown away unsaved.
-            if (!mnuFileSave_Click())
-                return;
-            break;
-        case Dialogs::No:
-            break;
-        default:
+        if (!offerToSave(QStringLiteral("Would you like to save your work before creating a new VarnFile?")))
             return;
-        }
     } else {
         if (msgBox(QStringLiteral("Close ") + SFile::getFileName(true)
                        + QStringLiteral(" and create a new VarnFile?"),
@@ -629,19 +632,9 @@ void frmMain::newFile()
 
 void frmMain::mnuFileOpen_Click()
 {
-    if (SFile::getFileFlag()) {
-        switch (msgBox(QStringLiteral("Would you like to save your work before opening another VarnFile?"),
-                       Dialogs::YesNoCancelQuestion)) {
-        case Dialogs::Yes:
-            if (!mnuFileSave_Click())
-                return;
-            break;
-        case Dialogs::No:
-            break;
-        default:
-            return;
-        }
-    }
+    if (SFile::getFileFlag()
+        && !offerToSave(QStringLiteral("Would you like to save your work before opening another VarnFile?")))
+        return;
 
     m_cdgVarnFile.title = QStringLiteral("Open VarnFile");
     m_cdgVarnFile.defaultExt = QStringLiteral("vhf");

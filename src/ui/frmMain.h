@@ -97,6 +97,9 @@ private:
     static QString varnFileFolder();
     void setUpBrowse(const QString &title, const QString &initDir);
     void tellOpenRefused(qint16 result, const QString &fileName);
+    // Asks whether to save unsaved work first; false when the command must
+    // stop (Cancel, or a save that did not happen).
+    bool offerToSave(const QString &question);
     void showSaveError(int error);
     void setBoxColour(QLineEdit *box, const QColor &colour);
 
