@@ -263,10 +263,19 @@ qint16 openFile(const QString &fileName)
         data = file.readAll();
     file.close();
 
-    const QString version = INIFile::readValue(data, QLatin1String(kGeneral),
-                                               QLatin1String(kVersionKey),
-                                               QStringLiteral("0.0"));
-    const std::optional<qint16> order = VersionCompare::compareVersions(version, getFileVersion());
+    // All seven in one pass: a large file costs one walk, not seven.
+    const auto lookup = [](const char *section, const char *key, const char *defaultValue) {
+        return INIFile::Lookup{QLatin1String(section), QLatin1String(key),
+                               QLatin1String(defaultValue)};
+    };
+    const QStringList values = INIFile::readValues(
+        data, {lookup(kGeneral, kVersionKey, "0.0"),
+               lookup(kTrainer, kTrainerLaunchesGameKey, kFalseText),
+               lookup(kGame, kLaunchGameFirstKey, kFalseText), lookup(kGame, kPathKey, ""),
+               lookup(kGame, kSwitchKey, ""), lookup(kTrainer, kPathKey, ""),
+               lookup(kTrainer, kSwitchKey, "")});
+
+    const std::optional<qint16> order = VersionCompare::compareVersions(values[0], getFileVersion());
     if (!order)
         return OpenUnreadableVersion;
     if (*order == 1)
@@ -274,16 +283,12 @@ qint16 openFile(const QString &fileName)
     if (*order == -1)
         return OpenOlderVersion;
 
-    const auto read = [&data](const char *section, const char *key, const QString &defaultValue) {
-        return INIFile::readValue(data, QLatin1String(section), QLatin1String(key), defaultValue);
-    };
-    setTrainerLaunchesGame(
-        readBoolean(read(kTrainer, kTrainerLaunchesGameKey, QLatin1String(kFalseText))));
-    setLaunchGameFirst(readBoolean(read(kGame, kLaunchGameFirstKey, QLatin1String(kFalseText))));
-    setGamePath(read(kGame, kPathKey, QString()));
-    setGameSwitch(read(kGame, kSwitchKey, QString()));
-    setTrainerPath(read(kTrainer, kPathKey, QString()));
-    setTrainerSwitch(read(kTrainer, kSwitchKey, QString()));
+    setTrainerLaunchesGame(readBoolean(values[1]));
+    setLaunchGameFirst(readBoolean(values[2]));
+    setGamePath(values[3]);
+    setGameSwitch(values[4]);
+    setTrainerPath(values[5]);
+    setTrainerSwitch(values[6]);
     return OpenOk;
 }
 

@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #ifdef _WIN32
 #include <QDir>
@@ -223,7 +225,7 @@ struct Hit {
 };
 
 template <int W>
-Hit find(const Units<W> &u, const Name &section, const Name &key, bool stopAtKey)
+Hit find(const Units<W> &u, const Name &section, const Name &key)
 {
     Hit hit;
     const qsizetype n = u.n;
@@ -295,13 +297,139 @@ Hit find(const Units<W> &u, const Name &section, const Name &key, bool stopAtKey
                     hit.valueStart = vs;
                     hit.valueEnd = b > vs ? b : vs;
                 }
-                if (stopAtKey)
-                    return hit;
             }
         }
         i = next;
     }
     return hit;
+}
+
+// ---- several reads in one pass ---------------------------------------------
+// A document's values are read together: one walk over the file for all of
+// them keeps a large file's open as fast as a single read.
+
+// A section some reads look in, and the keys they want from it. Reads that
+// spell the section alike share it; others each walk with their own.
+struct WantedKey {
+    Name name;
+    qsizetype read; // which of the reads
+    bool found = false;
+};
+struct WantedSection {
+    Name name;
+    enum { Before, Inside, Past } state = Before;
+    std::vector<WantedKey> keys;
+    qsizetype left = 0; // keys not found yet
+};
+
+// The start of the first line at or after `i` (a line start) whose first
+// non-blank is '[', or n: the bytes in between cannot matter while no
+// wanted section is open, so they go by at memchr's pace.
+qsizetype nextBracketLine(const Units<1> &u, qsizetype i)
+{
+    qsizetype from = i;
+    while (from < u.n) {
+        const void *hit = std::memchr(u.p + from, '[', size_t(u.n - from));
+        if (!hit)
+            return u.n;
+        const qsizetype at = static_cast<const uchar *>(hit) - u.p;
+        qsizetype start = at;
+        while (start > i && isInlineBlank(u[start - 1]))
+            --start;
+        if (start == i || u[start - 1] == '\r' || u[start - 1] == '\n')
+            return start;
+        from = at + 1;
+    }
+    return u.n;
+}
+
+// Fills hits[read] for every wanted key, as find would for each alone.
+template <int W>
+void findAll(const Units<W> &u, std::vector<WantedSection> &sections, std::vector<Hit> &hits)
+{
+    const qsizetype n = u.n;
+    qsizetype open = qsizetype(sections.size()); // not yet Past
+    qsizetype inside = 0;
+    const auto leave = [&](WantedSection &s) {
+        s.state = WantedSection::Past;
+        --inside;
+        --open;
+    };
+    qsizetype i = 0;
+    while (i < n && open > 0) {
+        if constexpr (W == 1) {
+            if (inside == 0)
+                i = nextBracketLine(u, i);
+        }
+        qsizetype a = i;
+        while (a < n && isBlank(u[a])) // leading blanks, and whole blank lines
+            ++a;
+        if (a == n)
+            break;
+        const qsizetype j = u.lineEndFrom(a);
+        i = j;
+        if (j < n) {
+            i = j + 1;
+            if (u[j] == '\r' && i < n && u[i] == '\n')
+                ++i;
+        }
+        const uint first = u[a];
+        if (inside == 0 && first != '[')
+            continue;
+        qsizetype b = j;
+        while (b > a && isInlineBlank(u[b - 1]))
+            --b;
+        if (first == '[') {
+            qsizetype r = b - 1;
+            while (r > a && u[r] != ']')
+                --r;
+            if (r > a) { // a section header
+                qsizetype nb = a + 1, ne = r;
+                while (nb < ne && isBlank(u[nb]))
+                    ++nb;
+                while (ne > nb && isBlank(u[ne - 1]))
+                    --ne;
+                for (WantedSection &s : sections) {
+                    if (s.state == WantedSection::Inside) {
+                        leave(s); // only the first section of the name counts
+                    } else if (s.state == WantedSection::Before && u.nameEquals(nb, ne, s.name)) {
+                        s.state = WantedSection::Inside;
+                        ++inside;
+                    }
+                }
+                continue;
+            }
+        }
+        // An entry of a wanted section.
+        qsizetype eq = a;
+        while (eq < b && u[eq] != '=')
+            ++eq;
+        qsizetype ne = eq;
+        while (ne > a && isBlank(u[ne - 1]))
+            --ne;
+        for (WantedSection &s : sections) {
+            if (s.state != WantedSection::Inside)
+                continue;
+            for (WantedKey &k : s.keys) {
+                if (k.found || !u.nameEquals(a, ne, k.name))
+                    continue;
+                k.found = true;
+                Hit &hit = hits[size_t(k.read)];
+                hit.key = true;
+                if (eq < b) {
+                    hit.equals = eq;
+                    qsizetype vs = eq + 1;
+                    while (vs < j && isInlineBlank(u[vs]))
+                        ++vs;
+                    hit.valueStart = vs;
+                    hit.valueEnd = b > vs ? b : vs;
+                }
+                --s.left;
+            }
+            if (s.left == 0)
+                leave(s);
+        }
+    }
 }
 
 // The stored value of a found entry, as the read rules give it.
@@ -363,7 +491,7 @@ bool applyWrite(QByteArray &data, const Layout &layout, const QString &sectionRa
     u.encoding = layout.encoding;
 
     const QString value = valueToStore(valueRaw);
-    const Hit hit = find(u, section, key, false);
+    const Hit hit = find(u, section, key);
     if (hit.key && hit.equals >= 0 && storedValue(u, hit) == value)
         return false;
 
@@ -632,24 +760,46 @@ int replaceFile(const QString &path, const QByteArray &data)
 QString readValue(const QByteArray &data, const QString &section, const QString &key,
                   const QString &defaultValue)
 {
+    return readValues(data, {{section, key, defaultValue}}).constFirst();
+}
+
+QStringList readValues(const QByteArray &data, const QList<Lookup> &lookups)
+{
     const Layout layout = layoutOf(data);
-    const Name s(section, layout.encoding), k(key, layout.encoding);
-    auto run = [&](auto units) -> QString {
+    std::vector<WantedSection> sections;
+    for (qsizetype i = 0; i < lookups.size(); ++i) {
+        const Name section(lookups[i].section, layout.encoding);
+        auto s = std::find_if(sections.begin(), sections.end(), [&](const WantedSection &w) {
+            return w.name.text == section.text;
+        });
+        if (s == sections.end())
+            s = sections.insert(sections.end(), WantedSection{section, WantedSection::Before, {}, 0});
+        s->keys.push_back({Name(lookups[i].key, layout.encoding), i, false});
+        ++s->left;
+    }
+    std::vector<Hit> hits(size_t(lookups.size()));
+    QStringList values;
+    values.reserve(lookups.size());
+    auto run = [&](auto units) {
         units.p = reinterpret_cast<const uchar *>(data.constData()) + layout.offset;
         units.encoding = layout.encoding;
-        const Hit hit = find(units, s, k, true);
-        if (hit.key && hit.equals >= 0)
-            return storedValue(units, hit);
-        return trimmedDefault(defaultValue);
+        findAll(units, sections, hits);
+        for (qsizetype i = 0; i < lookups.size(); ++i) {
+            const Hit &hit = hits[size_t(i)];
+            values << (hit.key && hit.equals >= 0 ? storedValue(units, hit)
+                                                  : trimmedDefault(lookups[i].defaultValue));
+        }
     };
     if (layout.encoding == Encoding::Utf16LE) {
         Units<2> u;
         u.n = (data.size() - layout.offset) / 2;
-        return run(u);
+        run(u);
+    } else {
+        Units<1> u;
+        u.n = data.size() - layout.offset;
+        run(u);
     }
-    Units<1> u;
-    u.n = data.size() - layout.offset;
-    return run(u);
+    return values;
 }
 
 bool writeValue(QByteArray &data, const QString &section, const QString &key,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Reads and writes INI files the way the Windows profile-string functions
 // do, so files made on either side open on the other. Every byte a write
@@ -54,6 +55,12 @@ private:
 // The rules on bytes, without the disk: `data` is a whole file as stored.
 QString readValue(const QByteArray &data, const QString &section, const QString &key,
                   const QString &defaultValue = QString());
+// Several reads of the same bytes in one pass over them: the values in the
+// order of `lookups`, each what readValue gives for it.
+struct Lookup {
+    QString section, key, defaultValue;
+};
+QStringList readValues(const QByteArray &data, const QList<Lookup> &lookups);
 // Applies one write to `data` in place; returns false when nothing changed.
 bool writeValue(QByteArray &data, const QString &section, const QString &key,
                 const QString &value);

@@ -4,6 +4,7 @@
 // files are made here, in a temporary folder, rather than kept as fixtures.
 
 #include "document/SFile.h"
+#include "platform/INIFile.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -276,6 +277,20 @@ private slots:
         verifyNameFlagAndTitle();
         // Opening never rewrites what it read.
         QVERIFY(readAll(path) == content);
+
+        // The open reads its seven values in one pass; each must be what
+        // a read of its own gives.
+        const QList<INIFile::Lookup> lookups{
+            {"General", "VHF.Version", "0.0"}, {"Trainer", "TrainerLaunchesGame", "false"},
+            {"Game", "LaunchGameFirst", "false"}, {"Game", "Path", ""}, {"Game", "Switch", ""},
+            {"Trainer", "Path", ""},           {"Trainer", "Switch", ""}};
+        const QStringList together = INIFile::readValues(content, lookups);
+        QCOMPARE(together.size(), lookups.size());
+        for (qsizetype i = 0; i < lookups.size(); ++i) {
+            const QString alone = INIFile::readValue(content, lookups[i].section, lookups[i].key,
+                                                     lookups[i].defaultValue);
+            QVERIFY2(together[i] == alone, qPrintable(lookups[i].key));
+        }
     }
 
     void specialFilesAreNoDocuments_data()
