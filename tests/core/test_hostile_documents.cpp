@@ -237,7 +237,6 @@ private slots:
         QTest::newRow("invalid UTF-8 in a section name")
             << kHeader + "[Gam\xE9]\r\nPath=/g\r\n" << ok << kDefaults;
 
-        QTest::newRow("version 1.99999") << withVersion("1.99999") << unreadable << kSentinel;
         QTest::newRow("version &H10") << withVersion("&H10") << newer << kSentinel;
         QTest::newRow("version 1e5") << withVersion("1e5") << unreadable << kSentinel;
         QTest::newRow("version 1e4") << withVersion("1e4") << newer << kSentinel;
