@@ -2,6 +2,7 @@
 // file holds, openFile answers with one of its result codes, loads the
 // document only on 0, and leaves the document alone on a refusal. The big
 // files are made here, in a temporary folder, rather than kept as fixtures.
+// (The empty file and the version "1.99999" are among test_sfile's cases.)
 
 #include "document/SFile.h"
 #include "platform/INIFile.h"
