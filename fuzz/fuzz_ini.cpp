@@ -1,6 +1,7 @@
 // Random file bytes and a random sequence of reads and writes. Every write
 // must read back exactly (CR and LF as spaces), must leave every line it
-// did not need to touch byte for byte as it was, and nothing may crash.
+// did not need to touch byte for byte as it was, reading many values in
+// one pass must agree with reading each alone, and nothing may crash.
 #include "platform/INIFile.h"
 
 #include <QList>
@@ -79,11 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     in.remove(0, 2 + fileSize);
 
     const bool utf16 = file.startsWith("\xFF\xFE");
+    QList<INIFile::Lookup> lookups;
     for (int op = 0; op < 8 && !in.isEmpty(); ++op) {
         const bool isWrite = uchar(in.front()) & 1;
         in.remove(0, 1);
         const QString section = takeName(in);
         const QString key = takeName(in);
+        lookups.append({section, key, QStringLiteral("d")});
         if (!isWrite) {
             INIFile::readValue(file, section, key, QStringLiteral("d"));
             continue;
@@ -98,5 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!utf16 && !untouchedLinesKept(before, file))
             abort();
     }
+
+    // Many look-ups in one pass give what each gives alone.
+    const QStringList together = INIFile::readValues(file, lookups);
+    if (together.size() != lookups.size())
+        abort();
+    for (qsizetype i = 0; i < lookups.size(); ++i)
+        if (together[i] != INIFile::readValue(file, lookups[i].section, lookups[i].key, lookups[i].defaultValue))
+            abort();
     return 0;
 }
