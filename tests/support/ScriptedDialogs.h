@@ -72,11 +72,21 @@ public:
         return out;
     }
 
+    // Forgets what was shown.
     void clear()
     {
         messages.clear();
         inputs.clear();
         fileCalls.clear();
+    }
+
+    // Forgets what was shown and every answer not yet given.
+    void reset()
+    {
+        clear();
+        answers.clear();
+        inputAnswers.clear();
+        fileAnswers.clear();
     }
 
 private:

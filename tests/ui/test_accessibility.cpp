@@ -3,7 +3,7 @@
 
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
 #include <QAccessible>
@@ -59,17 +59,8 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public WindowTest {
     Q_OBJECT
-    ScriptedDialogs m_dialogs;
-    TitleRecorder m_titles;
-    std::unique_ptr<frmMain> m_window;
-
-    template <typename T = QWidget>
-    T *control(const char *name)
-    {
-        return m_window->findChild<T *>(QLatin1String(name));
-    }
 
     // Everything the user was shown: messages, input prompts, file dialogs.
     QStringList shown() const
@@ -85,11 +76,7 @@ class TestAccessibility : public QObject {
 private slots:
     void init()
     {
-        setDialogs(&m_dialogs);
-        m_dialogs.clear();
-        SFile::resetFile();
-        SFile::setFileFlag(SFile::False, m_titles);
-        m_window = std::make_unique<frmMain>();
+        openWindow();
         m_window->show();
         // Offscreen, the focus moves only inside the active window.
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -100,9 +87,7 @@ private slots:
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
         m_window.reset();
-        QVERIFY2(m_dialogs.answers.isEmpty() && m_dialogs.inputAnswers.isEmpty()
-                     && m_dialogs.fileAnswers.isEmpty(),
-                 "a scripted answer was not used");
+        QVERIFY2(allAnswersUsed(), "a scripted answer was not used");
     }
 
     void tabWalk_data()

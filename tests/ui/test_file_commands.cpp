@@ -4,7 +4,7 @@
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
@@ -66,23 +66,10 @@ struct Snapshot {
 
 } // namespace
 
-class TestFileCommands : public QObject {
+class TestFileCommands : public WindowTest {
     Q_OBJECT
-    ScriptedDialogs m_dialogs;
-    TitleRecorder m_titles;
-    std::unique_ptr<frmMain> m_window;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_library;
-
-    template <typename T = QWidget>
-    T *control(const QString &name)
-    {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qWarning("no control %s", qPrintable(name));
-        return found;
-    }
-    QLineEdit *box(const char *name) { return control<QLineEdit>(QLatin1String(name)); }
     QString path(const QString &name) const { return m_tmp->filePath(name); }
 
     Snapshot snapshot()
@@ -159,16 +146,9 @@ private slots:
 
     void init()
     {
-        setDialogs(&m_dialogs);
-        m_dialogs.clear();
-        m_dialogs.answers.clear();
-        m_dialogs.fileAnswers.clear();
-        m_dialogs.inputAnswers.clear();
-        SFile::resetFile();
-        SFile::setFileFlag(SFile::False, m_titles);
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
-        m_window = std::make_unique<frmMain>();
+        openWindow();
     }
 
     void cleanup()
@@ -176,10 +156,7 @@ private slots:
         m_window.reset();
         m_tmp.reset();
         VHoltMod::setProgramFolderForTesting(QString());
-        QVERIFY2(m_dialogs.answers.isEmpty() && m_dialogs.fileAnswers.isEmpty(),
-                 "a scripted answer was not asked for");
-        m_dialogs.answers.clear();
-        m_dialogs.fileAnswers.clear();
+        QVERIFY2(allAnswersUsed(), "a scripted answer was not asked for");
     }
 
     // ---- New --------------------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
 #include <QAbstractButton>
@@ -108,36 +108,20 @@ QList<QAction *> itemsUnder(frmMain *window, const QString &under)
 
 } // namespace
 
-class TestFrmMainLayout : public QObject {
+class TestFrmMainLayout : public WindowTest {
     Q_OBJECT
-    ScriptedDialogs m_dialogs;
-    TitleRecorder m_titles;
-    std::unique_ptr<frmMain> m_window;
-
-    template <typename T = QWidget>
-    T *control(const char *name)
-    {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qWarning("no control %s", name);
-        return found;
-    }
 
 private slots:
     void init()
     {
-        setDialogs(&m_dialogs);
-        m_dialogs.clear();
-        SFile::resetFile();
-        SFile::setFileFlag(SFile::False, m_titles);
-        m_window = std::make_unique<frmMain>();
+        openWindow();
     }
 
     void cleanup()
     {
         m_window.reset();
         VHoltMod::setProgramFolderForTesting(QString());
-        QVERIFY2(m_dialogs.answers.isEmpty(), "a scripted answer was not used");
+        QVERIFY2(allAnswersUsed(), "a scripted answer was not used");
     }
 
     void controls_data()

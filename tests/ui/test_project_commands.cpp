@@ -3,7 +3,7 @@
 
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
@@ -59,23 +59,10 @@ QString writePlainFile(const QString &folder, const QString &name)
 
 } // namespace
 
-class TestProjectCommands : public QObject {
+class TestProjectCommands : public WindowTest {
     Q_OBJECT
-    ScriptedDialogs m_dialogs;
-    TitleRecorder m_titles;
-    std::unique_ptr<frmMain> m_window;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_startFolder;
-
-    template <typename T = QWidget>
-    T *control(const QString &name)
-    {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qWarning("no control %s", qPrintable(name));
-        return found;
-    }
-    QLineEdit *box(const QString &name) { return control<QLineEdit>(name); }
 
     QString existingFile(const QString &name) { return writePlainFile(m_tmp->path(), name); }
     QString missingFile(const QString &name) { return m_tmp->filePath(name); }
@@ -102,17 +89,10 @@ private slots:
 
     void init()
     {
-        setDialogs(&m_dialogs);
-        m_dialogs.clear();
-        m_dialogs.answers.clear();
-        m_dialogs.inputAnswers.clear();
-        m_dialogs.fileAnswers.clear();
-        SFile::resetFile();
-        SFile::setFileFlag(SFile::False, m_titles);
         qunsetenv("ProgramFiles");
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
-        m_window = std::make_unique<frmMain>();
+        openWindow();
     }
 
     void cleanup()

@@ -1,0 +1,45 @@
+#pragma once
+
+// What every window test starts from: the scripted Dialogs installed, an
+// untitled unchanged document, and a new main window.
+
+#include "ScriptedDialogs.h"
+#include "document/SFile.h"
+#include "ui/frmMain.h"
+
+#include <QLineEdit>
+#include <memory>
+
+class WindowTest : public QObject {
+protected:
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_titles;
+    std::unique_ptr<frmMain> m_window;
+
+    void openWindow()
+    {
+        setDialogs(&m_dialogs);
+        m_dialogs.reset();
+        SFile::resetFile();
+        SFile::setFileFlag(SFile::False, m_titles);
+        m_window = std::make_unique<frmMain>();
+    }
+
+    // A scripted answer left over means a question the test expected was
+    // never asked.
+    bool allAnswersUsed() const
+    {
+        return m_dialogs.answers.isEmpty() && m_dialogs.inputAnswers.isEmpty()
+            && m_dialogs.fileAnswers.isEmpty();
+    }
+
+    template <typename T = QWidget>
+    T *control(const QString &name)
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qWarning("no control %s", qPrintable(name));
+        return found;
+    }
+    QLineEdit *box(const QString &name) { return control<QLineEdit>(name); }
+};
