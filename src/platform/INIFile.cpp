@@ -276,6 +276,10 @@ Hit find(const Units<W> &u, const Name &section, const Name &key)
                 continue;
             }
         }
+        if (!inTarget) { // a '[' line that is no header belongs to the section before
+            i = next;
+            continue;
+        }
         // An entry of the wanted section.
         hit.insertAt = next;
         hit.insertNeedsEol = (j == n);
