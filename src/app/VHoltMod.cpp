@@ -99,6 +99,9 @@ void createSettingsFile()
 {
     // Failures stay silent here: the settings check then finds no stored
     // folder and asks again at every start, which is the only remedy anyway.
+    // A new account may not have its configuration folder yet; the first
+    // program that writes there makes it.
+    SpecialFolder::createFolderPath(SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_APPDATA));
     if (!SpecialFolder::folderExists(companyFolder()))
         SpecialFolder::createFolder(companyFolder());
     if (!SpecialFolder::folderExists(getSettingsFolder()))
@@ -146,9 +149,11 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst)
         // A record that points at a vanished folder is not recreated there:
         // the new library always goes into the documents folder.
         const QString folder = documents + u'/' + LibraryFolderName;
-        int error = 0;
         QString description;
-        if (!SpecialFolder::folderExists(folder))
+        // Not every Linux account has a documents folder; without one the
+        // program could never start, so it is made along with the library.
+        int error = SpecialFolder::createFolderPath(documents, &description);
+        if (error == 0 && !SpecialFolder::folderExists(folder))
             error = SpecialFolder::createFolder(folder, &description);
         if (error == 0) {
             // Announcing success when the record was not written would leave

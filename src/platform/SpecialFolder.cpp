@@ -92,4 +92,16 @@ int createFolder(const QString &path, QString *error)
     return number;
 }
 
+int createFolderPath(const QString &path, QString *error)
+{
+    if (path.isEmpty() || folderExists(path))
+        return 0;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path) {
+        if (const int failed = createFolderPath(parent, error))
+            return failed;
+    }
+    return createFolder(path, error);
+}
+
 } // namespace SpecialFolder

@@ -19,4 +19,8 @@ bool fileExists(const QString &path);
 // else an error number, with a description in `error` when it is given.
 int createFolder(const QString &path, QString *error = nullptr);
 
+// Creates the folder and whichever of its parents are missing, each with
+// createFolder. Returns 0 when the folder exists afterwards.
+int createFolderPath(const QString &path, QString *error = nullptr);
+
 } // namespace SpecialFolder

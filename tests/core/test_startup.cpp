@@ -88,6 +88,7 @@ private slots:
     void settingsQuestion();
     void startUpOutcome_data();
     void startUpOutcome();
+    void firstStartOnABareAccount();
     void libraryFolder_data();
     void libraryFolder();
     void libraryFailureIsNeverAnnouncedAsSuccess_data();
@@ -339,6 +340,23 @@ void TestStartup::startUpOutcome()
         QCOMPARE(readAll(settingsPath()), before);
 }
 
+// A new Linux account may have neither its configuration folder nor a
+// documents folder; the first start still succeeds and asks only for the
+// library.
+void TestStartup::firstStartOnABareAccount()
+{
+    QVERIFY(QDir(home() + QStringLiteral("/.config")).removeRecursively());
+    QVERIFY(QDir(documents()).removeRecursively());
+    answer({Dialogs::Yes});
+
+    QCOMPARE(Main([] { return 42; }), 42);
+
+    QCOMPARE(m_dialogs->texts(), (QStringList{LibraryQuestion, LibraryCreated + library()}));
+    QVERIFY(SpecialFolder::folderExists(library()));
+    QCOMPARE(readAll(settingsPath()), "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8()
+                                          + "\r\n[Library]\r\nFolder=" + library().toUtf8() + "\r\n");
+}
+
 void TestStartup::libraryFolder_data()
 {
     QTest::addColumn<QString>("record"); // null = none
@@ -431,8 +449,12 @@ void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
     QFETCH(bool, libraryAfter);
     writeCurrentSettings();
     const QByteArray before = readAll(settingsPath());
-    if (!documentsThere)
+    if (!documentsThere) {
+        // A file where the documents folder should be: nothing can be made
+        // inside it, whoever runs the test.
         QVERIFY(QDir(documents()).removeRecursively());
+        writeAll(documents(), "not a folder\n");
+    }
     answer({Dialogs::Yes});
 
     QString result;
