@@ -104,9 +104,15 @@ QString QtDialogs::qtFilter(const QString &filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString text = parts[i];
+        QString text = parts[i];
         // Windows separates several patterns with ';', Qt with spaces.
-        const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file on Windows; here it would hide the many
+        // programs whose names have no dot.
+        if (pattern == QLatin1String("*.*")) {
+            pattern = QStringLiteral("*");
+            text.replace(QLatin1String("(*.*)"), QLatin1String("(*)"));
+        }
         // Most texts already show their pattern; Qt must not show it twice.
         if (text.endsWith(QLatin1Char('(') + parts[i + 1] + QLatin1Char(')'))
             || text.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')))
@@ -124,7 +130,11 @@ bool QtDialogs::showFileDialog(FileDialog &dialog, bool save)
     // A save dialog never insists on an existing file.
     fileDialog.setFileMode(!save && dialog.fileMustExist ? QFileDialog::ExistingFile
                                                          : QFileDialog::AnyFile);
-    fileDialog.setDefaultSuffix(dialog.defaultExt);
+    // Only a name being saved takes the extension: a program chosen to open
+    // may well have none (a Linux game), and would otherwise be looked for
+    // as "game.exe".
+    if (save)
+        fileDialog.setDefaultSuffix(dialog.defaultExt);
     // Choosing an existing VarnFile only updates its keys, so there is
     // nothing to warn about.
     fileDialog.setOption(QFileDialog::DontConfirmOverwrite, true);

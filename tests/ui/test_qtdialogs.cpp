@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("qt");
         QTest::newRow("texts show their patterns")
             << QStringLiteral("Executable Files (*.exe)|*.exe|All Files (*.*)|*.*")
-            << QStringLiteral("Executable Files (*.exe);;All Files (*.*)");
+            << QStringLiteral("Executable Files (*.exe);;All Files (*)");
         QTest::newRow("one entry") << QStringLiteral("VarnFile (*.vhf)|*.vhf")
                                    << QStringLiteral("VarnFile (*.vhf)");
         QTest::newRow("text without pattern") << QStringLiteral("Programs|*.exe")
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(setup.fileName, existing);
         QCOMPARE(mode, QFileDialog::ExistingFile);
         QCOMPARE(filters, (QStringList{QStringLiteral("Executable Files (*.exe)"),
-                                       QStringLiteral("All Files (*.*)")}));
+                                       QStringLiteral("All Files (*)")}));
         QCOMPARE(directory, folder.path());
         QCOMPARE(title, QStringLiteral("Locate Game"));
         QCOMPARE(startName, QStringLiteral("game.exe"));
@@ -245,6 +245,39 @@ private slots:
         pressKey(Qt::Key_Escape);
         QVERIFY(!m_dialogs.showOpen(setup));
         QCOMPARE(setup.fileName, existing);
+    }
+
+    // A Linux game has no extension: the open dialog must take it as it is
+    // rather than look for "game.exe".
+    void openDialogTakesAProgramWithoutExtension()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString game = folder.filePath(QStringLiteral("game"));
+        QFile file(game);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Dialogs::FileDialog setup;
+        setup.title = QStringLiteral("Locate Game");
+        setup.filter = QStringLiteral("Executable Files (*.exe)|*.exe|All Files (*.*)|*.*");
+        setup.defaultExt = QStringLiteral("exe");
+        setup.initDir = folder.path();
+        setup.fileMustExist = true;
+
+        whenModalShows([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            dialog->selectNameFilter(QStringLiteral("All Files (*)"));
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("game"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(m_dialogs.showOpen(setup));
+        QCOMPARE(setup.fileName, game);
     }
 
     void saveDialogAppendsTheExtension()
