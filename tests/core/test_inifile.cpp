@@ -279,6 +279,10 @@ void TestINIFile::writeRules_data()
     row("leading and trailing blanks quoted", QByteArray(), {"s", "k", "  -x "},
         B("[s]\r\nk=\"  -x \"\r\n"));
     row("CR LF become spaces", QByteArray(), {"s", "k", "a\r\nb"}, B("[s]\r\nk=a  b\r\n"));
+    // A '[' line without ']' is an entry of the section it stands in, never
+    // of the one being written.
+    row("unclosed bracket line before the section", B("[bad\r\n[s]\r\n"), {"s", "[bad", "v"},
+        B("[bad\r\n[s]\r\n[bad=v\r\n"));
 
     // F1 in its three line-end forms.
     for (const LineEnd &e : lineEnds) {
