@@ -224,86 +224,143 @@ struct Hit {
     qsizetype valueEnd = 0;   // before the line's trailing blanks
 };
 
+// A line that is not blank, in units. The one place where the line rules
+// live, so that writes and reads can never disagree on what a line is.
+struct Line {
+    // Unread: a line not starting with '[', looked at no further because
+    // the caller had no section open.
+    enum Kind { Header, Entry, Unread } kind = Unread;
+    qsizetype end = 0;  // before its line end
+    qsizetype next = 0; // where the following line starts
+    qsizetype nameStart = 0, nameEnd = 0; // the section's or the key's name
+    qsizetype equals = -1;    // an entry's first '=', or -1
+    qsizetype contentEnd = 0; // before the line's trailing blanks
+};
+
+// The start of the first line at or after `i` (a line start) whose first
+// non-blank is '[', or n: the bytes in between cannot matter while no
+// wanted section is open, so they go by at memchr's pace.
+Q_ALWAYS_INLINE qsizetype nextBracketLine(const Units<1> &u, qsizetype i)
+{
+    qsizetype from = i;
+    while (from < u.n) {
+        const void *hit = std::memchr(u.p + from, '[', size_t(u.n - from));
+        if (!hit)
+            return u.n;
+        const qsizetype at = static_cast<const uchar *>(hit) - u.p;
+        qsizetype start = at;
+        while (start > i && isInlineBlank(u[start - 1]))
+            --start;
+        if (start == i || u[start - 1] == '\r' || u[start - 1] == '\n')
+            return start;
+        from = at + 1;
+    }
+    return u.n;
+}
+
+// Reads the first non-blank line from line.next (a line start) on into
+// `line`; false when none is left. Without `entries` (the caller has no
+// section open) only section headers matter, and in bytes the lines
+// before the next '[' are skipped unread. Forced inline, as is
+// nextBracketLine: it runs once a line, and as a call it slowed large
+// files measurably.
+template <int W>
+Q_ALWAYS_INLINE bool nextLine(const Units<W> &u, Line &line, bool entries)
+{
+    const qsizetype n = u.n;
+    qsizetype a = line.next;
+    if constexpr (W == 1) {
+        if (!entries)
+            a = nextBracketLine(u, a);
+    }
+    while (a < n && isBlank(u[a])) // leading blanks, and whole blank lines
+        ++a;
+    if (a == n)
+        return false;
+    const qsizetype j = u.lineEndFrom(a);
+    line.end = j;
+    line.next = j;
+    if (j < n) {
+        line.next = j + 1;
+        if (u[j] == '\r' && j + 1 < n && u[j + 1] == '\n')
+            ++line.next;
+    }
+    const uint first = u[a];
+    if (!entries && first != '[') {
+        line.kind = Line::Unread;
+        return true;
+    }
+    qsizetype b = j;
+    while (b > a && isInlineBlank(u[b - 1]))
+        --b;
+    if (first == '[') {
+        qsizetype r = b - 1;
+        while (r > a && u[r] != ']')
+            --r;
+        if (r > a) {
+            qsizetype nb = a + 1, ne = r;
+            while (nb < ne && isBlank(u[nb]))
+                ++nb;
+            while (ne > nb && isBlank(u[ne - 1]))
+                --ne;
+            line.kind = Line::Header;
+            line.nameStart = nb;
+            line.nameEnd = ne;
+            return true;
+        }
+    }
+    qsizetype eq = a;
+    while (eq < b && u[eq] != '=')
+        ++eq;
+    qsizetype ne = eq;
+    while (ne > a && isBlank(u[ne - 1]))
+        --ne;
+    line.kind = Line::Entry;
+    line.nameStart = a;
+    line.nameEnd = ne;
+    line.equals = eq < b ? eq : -1;
+    line.contentEnd = b;
+    return true;
+}
+
+// An entry as a hit, its value found here rather than in nextLine: only
+// the entries asked for need it.
+template <int W>
+void takeEntry(const Units<W> &u, Hit &hit, const Line &line)
+{
+    hit.key = true;
+    hit.contentEnd = line.end;
+    if (line.equals < 0)
+        return;
+    qsizetype vs = line.equals + 1;
+    while (vs < line.end && isInlineBlank(u[vs]))
+        ++vs;
+    hit.equals = line.equals;
+    hit.valueStart = vs;
+    hit.valueEnd = std::max(line.contentEnd, vs);
+}
+
 template <int W>
 Hit find(const Units<W> &u, const Name &section, const Name &key)
 {
     Hit hit;
-    const qsizetype n = u.n;
     bool inTarget = false;
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype a = i;
-        while (a < n && isInlineBlank(u[a]))
-            ++a;
-        const qsizetype j = u.lineEndFrom(a);
-        qsizetype next = j;
-        if (j < n) {
-            next = j + 1;
-            if (u[j] == '\r' && next < n && u[next] == '\n')
-                ++next;
-        }
-        if (a == j) { // blank line
-            i = next;
-            continue;
-        }
-        const uint first = u[a];
-        if (!inTarget && first != '[') {
-            i = next;
-            continue;
-        }
-        qsizetype b = j;
-        while (b > a && isInlineBlank(u[b - 1]))
-            --b;
-        if (first == '[') {
-            qsizetype r = b - 1;
-            while (r > a && u[r] != ']')
-                --r;
-            if (r > a) { // a section header
-                if (inTarget)
-                    break; // only the first section of the name counts
-                qsizetype nb = a + 1, ne = r;
-                while (nb < ne && isBlank(u[nb]))
-                    ++nb;
-                while (ne > nb && isBlank(u[ne - 1]))
-                    --ne;
-                if (u.nameEquals(nb, ne, section)) {
-                    inTarget = true;
-                    hit.section = true;
-                    hit.insertAt = next;
-                    hit.insertNeedsEol = (j == n);
-                }
-                i = next;
+    Line line;
+    while (nextLine(u, line, inTarget)) {
+        if (line.kind == Line::Header) {
+            if (inTarget)
+                break; // only the first section of the name counts
+            if (!u.nameEquals(line.nameStart, line.nameEnd, section))
                 continue;
-            }
+            inTarget = hit.section = true;
+        } else if (!inTarget) {
+            continue; // a '[' line that is no header belongs to the section before
+        } else if (u.nameEquals(line.nameStart, line.nameEnd, key)) {
+            takeEntry(u, hit, line);
+            break; // the first entry of the name counts; nothing is inserted
         }
-        if (!inTarget) { // a '[' line that is no header belongs to the section before
-            i = next;
-            continue;
-        }
-        // An entry of the wanted section.
-        hit.insertAt = next;
-        hit.insertNeedsEol = (j == n);
-        if (!hit.key) {
-            qsizetype eq = a;
-            while (eq < b && u[eq] != '=')
-                ++eq;
-            qsizetype ne = eq;
-            while (ne > a && isBlank(u[ne - 1]))
-                --ne;
-            if (u.nameEquals(a, ne, key)) {
-                hit.key = true;
-                hit.contentEnd = j;
-                if (eq < b) {
-                    hit.equals = eq;
-                    qsizetype vs = eq + 1;
-                    while (vs < j && isInlineBlank(u[vs]))
-                        ++vs;
-                    hit.valueStart = vs;
-                    hit.valueEnd = b > vs ? b : vs;
-                }
-            }
-        }
-        i = next;
+        hit.insertAt = line.next;
+        hit.insertNeedsEol = (line.end == u.n);
     }
     return hit;
 }
@@ -326,32 +383,10 @@ struct WantedSection {
     qsizetype left = 0; // keys not found yet
 };
 
-// The start of the first line at or after `i` (a line start) whose first
-// non-blank is '[', or n: the bytes in between cannot matter while no
-// wanted section is open, so they go by at memchr's pace.
-qsizetype nextBracketLine(const Units<1> &u, qsizetype i)
-{
-    qsizetype from = i;
-    while (from < u.n) {
-        const void *hit = std::memchr(u.p + from, '[', size_t(u.n - from));
-        if (!hit)
-            return u.n;
-        const qsizetype at = static_cast<const uchar *>(hit) - u.p;
-        qsizetype start = at;
-        while (start > i && isInlineBlank(u[start - 1]))
-            --start;
-        if (start == i || u[start - 1] == '\r' || u[start - 1] == '\n')
-            return start;
-        from = at + 1;
-    }
-    return u.n;
-}
-
 // Fills hits[read] for every wanted key, as find would for each alone.
 template <int W>
 void findAll(const Units<W> &u, std::vector<WantedSection> &sections, std::vector<Hit> &hits)
 {
-    const qsizetype n = u.n;
     qsizetype open = qsizetype(sections.size()); // not yet Past
     qsizetype inside = 0;
     const auto leave = [&](WantedSection &s) {
@@ -359,75 +394,30 @@ void findAll(const Units<W> &u, std::vector<WantedSection> &sections, std::vecto
         --inside;
         --open;
     };
-    qsizetype i = 0;
-    while (i < n && open > 0) {
-        if constexpr (W == 1) {
-            if (inside == 0)
-                i = nextBracketLine(u, i);
-        }
-        qsizetype a = i;
-        while (a < n && isBlank(u[a])) // leading blanks, and whole blank lines
-            ++a;
-        if (a == n)
-            break;
-        const qsizetype j = u.lineEndFrom(a);
-        i = j;
-        if (j < n) {
-            i = j + 1;
-            if (u[j] == '\r' && i < n && u[i] == '\n')
-                ++i;
-        }
-        const uint first = u[a];
-        if (inside == 0 && first != '[')
-            continue;
-        qsizetype b = j;
-        while (b > a && isInlineBlank(u[b - 1]))
-            --b;
-        if (first == '[') {
-            qsizetype r = b - 1;
-            while (r > a && u[r] != ']')
-                --r;
-            if (r > a) { // a section header
-                qsizetype nb = a + 1, ne = r;
-                while (nb < ne && isBlank(u[nb]))
-                    ++nb;
-                while (ne > nb && isBlank(u[ne - 1]))
-                    --ne;
-                for (WantedSection &s : sections) {
-                    if (s.state == WantedSection::Inside) {
-                        leave(s); // only the first section of the name counts
-                    } else if (s.state == WantedSection::Before && u.nameEquals(nb, ne, s.name)) {
-                        s.state = WantedSection::Inside;
-                        ++inside;
-                    }
+    Line line;
+    while (open > 0 && nextLine(u, line, inside > 0)) {
+        if (line.kind == Line::Header) {
+            for (WantedSection &s : sections) {
+                if (s.state == WantedSection::Inside) {
+                    leave(s); // only the first section of the name counts
+                } else if (s.state == WantedSection::Before
+                           && u.nameEquals(line.nameStart, line.nameEnd, s.name)) {
+                    s.state = WantedSection::Inside;
+                    ++inside;
                 }
-                continue;
             }
+            continue;
         }
-        // An entry of a wanted section.
-        qsizetype eq = a;
-        while (eq < b && u[eq] != '=')
-            ++eq;
-        qsizetype ne = eq;
-        while (ne > a && isBlank(u[ne - 1]))
-            --ne;
+        if (inside == 0)
+            continue;
         for (WantedSection &s : sections) {
             if (s.state != WantedSection::Inside)
                 continue;
             for (WantedKey &k : s.keys) {
-                if (k.found || !u.nameEquals(a, ne, k.name))
+                if (k.found || !u.nameEquals(line.nameStart, line.nameEnd, k.name))
                     continue;
                 k.found = true;
-                Hit &hit = hits[size_t(k.read)];
-                hit.key = true;
-                if (eq < b) {
-                    hit.equals = eq;
-                    qsizetype vs = eq + 1;
-                    while (vs < j && isInlineBlank(u[vs]))
-                        ++vs;
-                    hit.valueStart = vs;
-                    hit.valueEnd = b > vs ? b : vs;
-                }
+                takeEntry(u, hits[size_t(k.read)], line);
                 --s.left;
             }
             if (s.left == 0)
