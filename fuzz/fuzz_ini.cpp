@@ -10,11 +10,11 @@
 
 namespace {
 
-// Names the writer can always address: no brackets, '=', line ends or
+// Names the writer can always address: no ']', '=', line ends or
 // surrounding blanks, which no INI name can carry.
 QString takeName(QByteArray &in)
 {
-    static const char alphabet[] = "abcAB01._- ";
+    static const char alphabet[] = "abcAB01._- [;#";
     QString name;
     const int len = in.isEmpty() ? 1 : 1 + (uchar(in.front()) % 6);
     if (!in.isEmpty())
@@ -91,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             INIFile::readValue(file, section, key, QStringLiteral("d"));
             continue;
         }
-        const QString value = takeValue(in);
+        QString value = takeValue(in);
+        // "[k=a]" is a section header, whoever wrote it: a key that opens
+        // with a bracket can only carry values without a closing one.
+        if (key.startsWith(QLatin1Char('[')))
+            value.remove(QLatin1Char(']'));
         const QByteArray before = file;
         INIFile::writeValue(file, section, key, value);
         QString expected = value;
