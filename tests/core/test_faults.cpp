@@ -7,6 +7,7 @@
 
 #include "document/SFile.h"
 #include "platform/INIFile.h"
+#include "support/DocumentFields.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -45,32 +46,10 @@ const char *const kChildArgument = "--fault-child";
 const uid_t kNobody = 65534;
 #endif
 
-struct Doc {
-    bool trainerLaunchesGame = false;
-    bool launchGameFirst = false;
-    QString gamePath, gameSwitch, trainerPath, trainerSwitch;
-
-    bool operator==(const Doc &) const = default;
-};
+using Doc = DocumentFields;
 
 const Doc kSaved{false, false, "/old/Racing/racing.exe", "-old", "/old/trainer.exe", ""};
 const Doc kEdited{true, true, "/new/Racing/racing.exe", "-new", "/new/trainer.exe", "-t new"};
-
-void store(const Doc &d)
-{
-    SFile::setTrainerLaunchesGame(d.trainerLaunchesGame);
-    SFile::setLaunchGameFirst(d.launchGameFirst);
-    SFile::setGamePath(d.gamePath);
-    SFile::setGameSwitch(d.gameSwitch);
-    SFile::setTrainerPath(d.trainerPath);
-    SFile::setTrainerSwitch(d.trainerSwitch);
-}
-
-Doc current()
-{
-    return {SFile::getTrainerLaunchesGame(), SFile::getLaunchGameFirst(), SFile::getGamePath(),
-            SFile::getGameSwitch(), SFile::getTrainerPath(), SFile::getTrainerSwitch()};
-}
 
 // The document of save number n in the kill loop: every field tells n, so a
 // file that mixed two saves shows.
@@ -277,7 +256,7 @@ private:
     {
         SFile::resetFile();
         QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenOk));
-        QVERIFY(current() == want);
+        QVERIFY(currentFields() == want);
     }
 
 private slots:
@@ -469,7 +448,7 @@ private slots:
 
             SFile::resetFile();
             QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenOk));
-            const qint64 n = roundOf(current());
+            const qint64 n = roundOf(currentFields());
             QVERIFY2(n == reported || n == reported + 1,
                      qPrintable(QStringLiteral("round %1: the child finished save %2, the file "
                                                "holds %3 (-1: mixed)")

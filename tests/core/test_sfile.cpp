@@ -2,6 +2,7 @@
 // format it saves and opens.
 
 #include "document/SFile.h"
+#include "support/DocumentFields.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -38,21 +39,7 @@ bool writeAll(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
-struct Fields {
-    bool trainerLaunchesGame = false;
-    bool launchGameFirst = false;
-    QString gamePath, gameSwitch, trainerPath, trainerSwitch;
-};
-
-void store(const Fields &f)
-{
-    SFile::setTrainerLaunchesGame(f.trainerLaunchesGame);
-    SFile::setLaunchGameFirst(f.launchGameFirst);
-    SFile::setGamePath(f.gamePath);
-    SFile::setGameSwitch(f.gameSwitch);
-    SFile::setTrainerPath(f.trainerPath);
-    SFile::setTrainerSwitch(f.trainerSwitch);
-}
+using Fields = DocumentFields;
 
 // Differs from every file value and every default used below, so a refused
 // open that stored anything shows.
