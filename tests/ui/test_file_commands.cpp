@@ -72,6 +72,18 @@ class TestFileCommands : public WindowTest {
     QString m_library;
     QString path(const QString &name) const { return m_tmp->filePath(name); }
 
+    // What the save dialog answers, as the tables write it: "" = not shown,
+    // "cancel", "empty" (a dialog that failed) or a file name.
+    void scriptSaveDialog(const QString &saveDialog)
+    {
+        if (saveDialog == QLatin1String("cancel"))
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        else if (saveDialog == QLatin1String("empty"))
+            m_dialogs.fileAnswers.enqueue(QString());
+        else if (!saveDialog.isEmpty())
+            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+    }
+
     Snapshot snapshot()
     {
         QStringList boxes;
@@ -210,12 +222,7 @@ private slots:
         const QByteArray savedBytes = readFile(path(QStringLiteral("pair.vhf")));
 
         m_dialogs.answers.enqueue(Dialogs::Answer(answer));
-        if (saveDialog == QLatin1String("cancel"))
-            m_dialogs.fileAnswers.enqueue(std::nullopt);
-        else if (saveDialog == QLatin1String("empty"))
-            m_dialogs.fileAnswers.enqueue(QString());
-        else if (!saveDialog.isEmpty())
-            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+        scriptSaveDialog(saveDialog);
         control<QAction>(QStringLiteral("mnuFileNew"))->trigger();
 
         const QString question = dirty ? NewDirty
@@ -366,10 +373,7 @@ private slots:
         QVERIFY(writeFile(other, varnFile("1.0")));
 
         m_dialogs.answers.enqueue(Dialogs::Answer(answer));
-        if (saveDialog == QLatin1String("cancel"))
-            m_dialogs.fileAnswers.enqueue(std::nullopt);
-        else if (!saveDialog.isEmpty())
-            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+        scriptSaveDialog(saveDialog);
         if (dialogShown)
             m_dialogs.fileAnswers.enqueue(other);
         control<QAction>(QStringLiteral("mnuFileOpen"))->trigger();
@@ -420,12 +424,7 @@ private slots:
         QFETCH(bool, written);
         arrange(false, true);
         const Snapshot before = snapshot();
-        if (answer == QLatin1String("cancel"))
-            m_dialogs.fileAnswers.enqueue(std::nullopt);
-        else if (answer == QLatin1String("empty"))
-            m_dialogs.fileAnswers.enqueue(QString());
-        else
-            m_dialogs.fileAnswers.enqueue(path(answer));
+        scriptSaveDialog(answer);
         control<QAction>(QStringLiteral("mnuFileSave"))->trigger();
 
         QCOMPARE(m_dialogs.fileCalls.size(), 1);
@@ -567,12 +566,7 @@ private slots:
         const Snapshot before = snapshot();
 
         m_dialogs.answers.enqueue(Dialogs::Answer(answer));
-        if (saveDialog == QLatin1String("cancel"))
-            m_dialogs.fileAnswers.enqueue(std::nullopt);
-        else if (saveDialog == QLatin1String("empty"))
-            m_dialogs.fileAnswers.enqueue(QString());
-        else if (!saveDialog.isEmpty())
-            m_dialogs.fileAnswers.enqueue(path(saveDialog));
+        scriptSaveDialog(saveDialog);
         if (via == QLatin1String("exit"))
             control<QAction>(QStringLiteral("mnuFileExit"))->trigger();
         else
