@@ -358,7 +358,7 @@ private slots:
         QTest::addColumn<QString>("trainerPath");
         QTest::addColumn<QString>("trainerSwitch");
 
-        const auto withVersion = [](const char *version) {
+        const auto withVersion = [](const char *version) -> QByteArray {
             return QByteArray("[General]\r\nVHF.Version=") + version
                    + "\r\n[Trainer]\r\nTrainerLaunchesGame=true\r\nPath=/t/trainer.exe\r\n"
                      "Switch=-t\r\n[Game]\r\nLaunchGameFirst=true\r\nPath=/g/game.exe\r\n"

@@ -548,7 +548,7 @@ void TestStartup::updaterThatCannotStart()
                                                     + QStringLiteral("\r\n")),
              qPrintable(m_dialogs->messages[0].text));
     QVERIFY(m_dialogs->messages[0].text.size()
-            > (QStringLiteral("Could not start \r\n") + updaterPath()).size());
+            > QString(QStringLiteral("Could not start \r\n") + updaterPath()).size());
     QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkExclamation);
 }
 
