@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <limits>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
 #endif
@@ -212,6 +213,12 @@ void frmMain::createControls()
         + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
     for (QCheckBox *check : {chkTrainerLaunchesGame, chkLaunchGameFirst})
         fitCaption(check, check->text(), check->width() - indicator);
+
+    // A text box keeps 32,767 characters unless told otherwise, and the cut
+    // text would reach the document through the change events: a value
+    // opened from a VarnFile must come back out of the boxes whole.
+    for (QLineEdit *box : {txtGamePath, txtGameSwitch, txtTrainerPath, txtTrainerSwitch})
+        box->setMaxLength(std::numeric_limits<int>::max());
 
     lblGameSwitch->setBuddy(txtGameSwitch);
     lblTrainerSwitch->setBuddy(txtTrainerSwitch);

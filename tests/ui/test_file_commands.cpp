@@ -340,6 +340,62 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    void longValueSurvivesOpenEditAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("longBox");
+        QTest::addColumn<QString>("editedBox");
+        QTest::newRow("game switch") << QByteArray("Game") << QByteArray("Switch")
+                                     << QStringLiteral("txtGameSwitch") << QStringLiteral("txtTrainerSwitch");
+        QTest::newRow("game path") << QByteArray("Game") << QByteArray("Path")
+                                   << QStringLiteral("txtGamePath") << QStringLiteral("txtTrainerSwitch");
+        QTest::newRow("trainer path") << QByteArray("Trainer") << QByteArray("Path")
+                                      << QStringLiteral("txtTrainerPath") << QStringLiteral("txtGameSwitch");
+        QTest::newRow("trainer switch") << QByteArray("Trainer") << QByteArray("Switch")
+                                        << QStringLiteral("txtTrainerSwitch") << QStringLiteral("txtGameSwitch");
+    }
+
+    void longValueSurvivesOpenEditAndSave()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, longBox);
+        QFETCH(QString, editedBox);
+        // Well past the 32,767 characters a text box keeps by default; the
+        // last characters show any cut.
+        QByteArray value;
+        for (int i = 0; value.size() < 40000; ++i)
+            value += "-opt" + QByteArray::number(i) + ' ';
+        value.truncate(39999);
+        value += 'Z';
+        QByteArray text = "[General]\r\nVHF.Version=1.0\r\n"
+                          "[Trainer]\r\nTrainerLaunchesGame=false\r\nPath=/t/trainer.exe\r\nSwitch=/fly\r\n"
+                          "[Game]\r\nLaunchGameFirst=false\r\nPath=/g/game.exe\r\nSwitch=-window\r\n";
+        const QByteArray line = key + '=';
+        const qsizetype at = text.indexOf(line, text.indexOf('[' + section + ']')) + line.size();
+        text.replace(at, text.indexOf('\r', at) - at, value);
+        const QString file = path(QStringLiteral("Long.vhf"));
+        QVERIFY(writeFile(file, text));
+
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(box(longBox)->text().size(), value.size());
+        QVERIFY(!SFile::getFileFlag());
+
+        // An edit of another field, as the user types it, then Save.
+        QTest::keyClicks(box(editedBox), QStringLiteral("!"));
+        QVERIFY(SFile::getFileFlag());
+        QVERIFY(m_window->mnuFileSave_Click());
+
+        QByteArray expected = text;
+        const QByteArray editedKey = editedBox.startsWith(QLatin1String("txtGame")) ? "Switch=-window"
+                                                                                     : "Switch=/fly";
+        expected.insert(expected.indexOf(editedKey) + editedKey.size(), '!');
+        QCOMPARE(readFile(file), expected);
+    }
+
     void openOnDirtyDocument_data()
     {
         QTest::addColumn<bool>("saved");
