@@ -347,7 +347,11 @@ void frmMain::Form_Load()
 
 void frmMain::setTitle(const QString &title)
 {
-    setWindowTitle(title);
+    // Qt takes "[*]" in a title as the place of its modified mark and drops
+    // it, but shows a doubled one as written: a VarnFile may be named so.
+    QString escaped = title;
+    escaped.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(escaped);
 }
 
 QColor frmMain::windowBackground() const

@@ -89,7 +89,7 @@ class TestFileCommands : public WindowTest {
         QStringList boxes;
         for (const char *name : {"txtGamePath", "txtGameSwitch", "txtTrainerPath", "txtTrainerSwitch"})
             boxes << box(name)->text();
-        return {SFile::getFileName(false), m_window->windowTitle(), SFile::getGamePath(),
+        return {SFile::getFileName(false), shownTitle(), SFile::getGamePath(),
                 SFile::getGameSwitch(), SFile::getTrainerPath(), SFile::getTrainerSwitch(),
                 SFile::getFileFlag(), SFile::getLaunchGameFirst(), SFile::getTrainerLaunchesGame(),
                 boxes};
@@ -243,7 +243,7 @@ private slots:
 
         if (reset) {
             QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
-            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("untitled"), false));
+            QCOMPARE(shownTitle(), title(QStringLiteral("untitled"), false));
             QVERIFY(!SFile::getFileFlag());
             QCOMPARE(snapshot().boxes, QStringList(4));
             QVERIFY(!SFile::getTrainerLaunchesGame());
@@ -289,7 +289,35 @@ private slots:
         QCOMPARE(SFile::getGamePath(), QStringLiteral("/g/game.exe"));
         QCOMPARE(SFile::getFileName(false), file);
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("Racing.vhf"), false));
+        QCOMPARE(shownTitle(), title(QStringLiteral("Racing.vhf"), false));
+    }
+
+    void titleShowsTheNameAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("[*] inside") << QStringLiteral("Race[*]Cup.vhf");
+        QTest::newRow("[*] at the start") << QStringLiteral("[*].vhf");
+        QTest::newRow("[*] twice in a row") << QStringLiteral("a[*][*]b.vhf");
+        QTest::newRow("[*] three times, and a stray bracket") << QStringLiteral("[[*][*][*]*].vhf");
+    }
+
+    void titleShowsTheNameAsItIs()
+    {
+        QFETCH(QString, name);
+        showWindow();
+        const QString file = path(name);
+        QVERIFY(writeFile(file, varnFile("1.0")));
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        QCOMPARE(SFile::getFileName(false), file);
+        QCOMPARE(shownTitle(), title(name, false));
+
+        edit(QStringLiteral("-edited"));
+        QCOMPARE(shownTitle(), title(name, true));
+
+        const QString copy = QStringLiteral("Copy ") + name;
+        saveAs(path(copy));
+        QCOMPARE(shownTitle(), title(copy, false));
     }
 
     void openRefused_data()
@@ -442,7 +470,7 @@ private slots:
         QCOMPARE(titles.contains(QStringLiteral("Open VarnFile")), dialogShown);
         if (opened) {
             QCOMPARE(SFile::getFileName(false), other);
-            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("Racing.vhf"), false));
+            QCOMPARE(shownTitle(), title(QStringLiteral("Racing.vhf"), false));
         } else {
             QCOMPARE(snapshot(), before);
         }
@@ -462,7 +490,7 @@ private slots:
         QVERIFY(m_dialogs.messages.isEmpty());
         QVERIFY(readFile(path(QStringLiteral("pair.vhf"))).contains("Switch=-edited"));
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("pair.vhf"), false));
+        QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), false));
     }
 
     void saveUntitled_data()
@@ -494,7 +522,7 @@ private slots:
         if (written) {
             QVERIFY(readFile(path(answer)).contains("Switch=-edited"));
             QCOMPARE(SFile::getFileName(false), path(answer));
-            QCOMPARE(m_window->windowTitle(), title(answer, false));
+            QCOMPARE(shownTitle(), title(answer, false));
         } else {
             QCOMPARE(snapshot(), before);
             QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList());
@@ -533,7 +561,7 @@ private slots:
             QCOMPARE(SFile::getFileName(false), renamed);
             QVERIFY(!SFile::getFileFlag());
             QVERIFY(readFile(renamed).contains("Switch=-edited"));
-            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("copy.vhf"), false));
+            QCOMPARE(shownTitle(), title(QStringLiteral("copy.vhf"), false));
         }
     }
 
@@ -553,7 +581,7 @@ private slots:
         QCOMPARE(m_dialogs.messages[0].style, Dialogs::OkOnly);
         QCOMPARE(m_dialogs.messages[0].title, Product);
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("pair.vhf"), true));
+        QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), true));
     }
 
     void dialogsStartInDocumentsWithoutLibrary()

@@ -208,7 +208,7 @@ private slots:
     void window()
     {
         QCOMPARE(m_window->objectName(), QStringLiteral("frmMain"));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("untitled - Quillmarsh Varnholt"));
+        QCOMPARE(shownTitle(), QStringLiteral("untitled - Quillmarsh Varnholt"));
         QVERIFY(!SFile::getFileFlag());
         QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
 

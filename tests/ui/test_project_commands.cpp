@@ -137,7 +137,7 @@ private slots:
         QTest::keyClick(edit, typed.at(0).toLatin1());
         QCOMPARE(stored(), typed.left(1));
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), dirtyTitle());
+        QCOMPARE(shownTitle(), dirtyTitle());
 
         QTest::keyClicks(edit, typed.mid(1));
         QCOMPARE(stored(), typed);
@@ -156,7 +156,7 @@ private slots:
         box(QStringLiteral("txtGameSwitch"))->setText(QString());
         box(QStringLiteral("txtGamePath"))->setText(QString());
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), cleanTitle());
+        QCOMPARE(shownTitle(), cleanTitle());
     }
 
     // ---- Browse -----------------------------------------------------------
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(box(boxName)->text(), QString());
         QCOMPARE(documentPath(), QString());
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), cleanTitle());
+        QCOMPARE(shownTitle(), cleanTitle());
 
         // Then a file is chosen.
         const QString chosen = chooseExisting ? existingFile(QStringLiteral("prog.exe"))
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(box(boxName)->text(), chosen);
         QCOMPARE(documentPath(), chosen);
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), dirtyTitle());
+        QCOMPARE(shownTitle(), dirtyTitle());
         if (chooseExisting) {
             QCOMPARE(box(boxName)->palette().color(QPalette::Base), m_window->windowBackground());
             QVERIFY(m_dialogs.messages.isEmpty());
@@ -344,7 +344,7 @@ private slots:
         check->click();
         QVERIFY(SFile::getTrainerLaunchesGame());
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), dirtyTitle());
+        QCOMPARE(shownTitle(), dirtyTitle());
         for (const QString &name : gameSide)
             QVERIFY2(!control(name)->isEnabled(), qPrintable(name));
         for (const QString &name : gameItems)
