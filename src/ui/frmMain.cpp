@@ -711,8 +711,15 @@ bool frmMain::mnuFileSaveAs_Click()
     // A dialog that failed gave no usable name: nothing to save to.
     if (chosen == QLatin1String(SaveCancelled) || chosen.isEmpty())
         return false;
+    // The document takes the new name only once it has been written there:
+    // a failed save leaves it where it belonged, so that the next save or
+    // closing asks again instead of silently aiming at the failed path.
+    const QString previous = SFile::getFileName(false);
     SFile::setFileName(chosen);
-    return mnuFileSave_Click();
+    if (mnuFileSave_Click())
+        return true;
+    SFile::setFileName(previous);
+    return false;
 }
 
 void frmMain::showSaveError(int error)
@@ -756,8 +763,8 @@ bool frmMain::Form_QueryUnload()
     switch (msgBox(QStringLiteral("Would you like to save your work before exiting?"),
                    Dialogs::YesNoCancelQuestion)) {
     case Dialogs::Yes: {
-        if (SFile::getFileName(false).compare(QLatin1String(SFile::Untitled), Qt::CaseInsensitive)
-            == 0) {
+        const QString previous = SFile::getFileName(false);
+        if (previous.compare(QLatin1String(SFile::Untitled), Qt::CaseInsensitive) == 0) {
             const QString chosen = showSaveDialog();
             if (chosen == QLatin1String(SaveCancelled) || chosen.isEmpty())
                 return true;
@@ -765,7 +772,9 @@ bool frmMain::Form_QueryUnload()
         }
         const int error = SFile::saveFile(*this, SFile::getFileName(false));
         if (error != 0) {
-            // The user asked to keep this work: stay open rather than lose it.
+            // The user asked to keep this work: stay open rather than lose it,
+            // under the name it had.
+            SFile::setFileName(previous);
             showSaveError(error);
             return true;
         }

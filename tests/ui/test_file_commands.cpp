@@ -584,6 +584,81 @@ private slots:
         QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), true));
     }
 
+    void failedSaveKeepsTheFileName_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("question"); // asked before the save dialog
+        QTest::newRow("untitled, New, Yes") << false << QStringLiteral("new") << NewDirty;
+        QTest::newRow("untitled, Open, Yes") << false << QStringLiteral("open") << OpenDirty;
+        QTest::newRow("untitled, Save") << false << QStringLiteral("save") << QString();
+        QTest::newRow("untitled, Save As") << false << QStringLiteral("saveAs") << QString();
+        QTest::newRow("untitled, closing, Yes") << false << QStringLiteral("close") << ExitDirty;
+        QTest::newRow("saved, Save As") << true << QStringLiteral("saveAs") << QString();
+    }
+
+    void failedSaveKeepsTheFileName()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, via);
+        QFETCH(QString, question);
+        arrange(saved, true);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const Snapshot before = snapshot();
+        const QByteArray savedBytes = readFile(path(QStringLiteral("pair.vhf")));
+
+        // A name in a folder that does not exist: the write cannot happen.
+        if (!question.isEmpty())
+            m_dialogs.answers.enqueue(Dialogs::Yes);
+        m_dialogs.fileAnswers.enqueue(path(QStringLiteral("missing/Racing.vhf")));
+        if (via == QLatin1String("new"))
+            m_window->mnuFileNew_Click();
+        else if (via == QLatin1String("open"))
+            m_window->mnuFileOpen_Click();
+        else if (via == QLatin1String("save"))
+            m_window->mnuFileSave_Click();
+        else if (via == QLatin1String("saveAs"))
+            m_window->mnuFileSaveAs_Click();
+        else
+            m_window->close();
+
+        QStringList expected{QStringLiteral("Error 2")};
+        if (!question.isEmpty())
+            expected.prepend(question);
+        QCOMPARE(m_dialogs.texts(), expected);
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!QFile::exists(path(QStringLiteral("missing"))));
+
+        // The next save goes where the document belonged before: for an
+        // untitled one, the user is asked for a name again.
+        m_dialogs.clear();
+        if (!saved)
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_dialogs.fileCalls.size(), saved ? 0 : 1);
+        QVERIFY(m_dialogs.messages.isEmpty());
+        if (saved) {
+            QVERIFY(readFile(path(QStringLiteral("pair.vhf"))) != savedBytes);
+            QVERIFY(readFile(path(QStringLiteral("pair.vhf"))).contains("Switch=-edited"));
+            QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), false));
+            return;
+        }
+        QCOMPARE(snapshot(), before);
+
+        // And so is closing.
+        m_dialogs.clear();
+        m_dialogs.answers.enqueue(Dialogs::Yes);
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        m_window->close();
+        QCOMPARE(m_dialogs.texts(), QStringList{ExitDirty});
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(snapshot(), before);
+    }
+
     void dialogsStartInDocumentsWithoutLibrary()
     {
         const QString aside = m_library + QStringLiteral(".aside");
