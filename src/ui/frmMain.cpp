@@ -89,6 +89,17 @@ bool userMovedFocus(Qt::FocusReason reason)
     }
 }
 
+// A check box that a click anywhere in its box toggles. Qt's own takes
+// clicks only on the mark and the painted caption, which leaves the rest of
+// the box dead when the caption is narrower than its box.
+class WholeBoxCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 // The layout was drawn for a narrow 8-point font. Where the default font
 // here is wider, a caption would be cut off inside its fixed box; such a
 // control gets a narrower or smaller face of the same font instead, while
@@ -171,10 +182,11 @@ void frmMain::createControls()
                                QStringLiteral("fraVarnFileDetails"), 8, 8, 425, 89);
     picXPShim1 = place(new QWidget(fraVarnFileDetails), c, QStringLiteral("picXPShim1"),
                        16, 24, 409, 65);
-    chkTrainerLaunchesGame = place(new QCheckBox(QStringLiteral("&Trainer Launches Game"), picXPShim1),
-                                   c, QStringLiteral("chkTrainerLaunchesGame"), 24, 24, 177, 17);
-    chkLaunchGameFirst = place(new QCheckBox(QStringLiteral("&Launch Game First"), picXPShim1), c,
-                               QStringLiteral("chkLaunchGameFirst"), 24, 48, 161, 17);
+    chkTrainerLaunchesGame =
+        place(new WholeBoxCheckBox(QStringLiteral("&Trainer Launches Game"), picXPShim1), c,
+              QStringLiteral("chkTrainerLaunchesGame"), 24, 24, 177, 17);
+    chkLaunchGameFirst = place(new WholeBoxCheckBox(QStringLiteral("&Launch Game First"), picXPShim1),
+                               c, QStringLiteral("chkLaunchGameFirst"), 24, 48, 161, 17);
 
     fraGameData = place(new QGroupBox(QStringLiteral("Game Data"), c), c,
                         QStringLiteral("fraGameData"), 8, 104, 425, 81);
