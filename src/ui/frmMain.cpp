@@ -616,6 +616,14 @@ void frmMain::refreshFromDocument()
     txtGameSwitch->setText(SFile::getGameSwitch());
     txtTrainerPath->setText(SFile::getTrainerPath());
     txtTrainerSwitch->setText(SFile::getTrainerSwitch());
+    // A path box checked red before now holds a path nobody has checked,
+    // and the option's handler only ran if the option changed: every box
+    // starts again from the colour the option gives it.
+    const QColor game = SFile::getTrainerLaunchesGame() ? buttonFace() : windowBackground();
+    setBoxColour(txtGamePath, game);
+    setBoxColour(txtGameSwitch, game);
+    setBoxColour(txtTrainerPath, windowBackground());
+    setBoxColour(txtTrainerSwitch, windowBackground());
 }
 
 bool frmMain::offerToSave(const QString &question)

@@ -292,6 +292,66 @@ private slots:
         QCOMPARE(shownTitle(), title(QStringLiteral("Racing.vhf"), false));
     }
 
+    void boxColoursAfterOpenAndNew_data()
+    {
+        QTest::addColumn<bool>("optionBefore");   // "Trainer Launches Game" before the command
+        QTest::addColumn<bool>("redBefore");      // both path boxes checked red before
+        QTest::addColumn<QString>("command");     // "open" or "new"
+        QTest::addColumn<bool>("optionOpened");   // in the file opened
+        QTest::newRow("Open, option on") << false << false << QStringLiteral("open") << true;
+        QTest::newRow("Open, option off after on") << true << false << QStringLiteral("open") << false;
+        QTest::newRow("Open, option on after on") << true << false << QStringLiteral("open") << true;
+        QTest::newRow("Open, option off, red before") << false << true << QStringLiteral("open") << false;
+        QTest::newRow("Open, option on, red before") << false << true << QStringLiteral("open") << true;
+        QTest::newRow("New, option on before") << true << false << QStringLiteral("new") << false;
+        QTest::newRow("New, red before") << false << true << QStringLiteral("new") << false;
+    }
+
+    void boxColoursAfterOpenAndNew()
+    {
+        QFETCH(bool, optionBefore);
+        QFETCH(bool, redBefore);
+        QFETCH(QString, command);
+        QFETCH(bool, optionOpened);
+        showWindow();
+        if (redBefore) {
+            for (const char *name : {"txtGamePath", "txtTrainerPath"}) {
+                box(name)->setText(path(QStringLiteral("gone.exe")));
+                m_window->checkPathBox(box(name));
+                QCOMPARE(box(name)->palette().color(QPalette::Base), frmMain::missingFileColour());
+            }
+        }
+        if (optionBefore)
+            control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->click();
+        SFile::setFileFlag(SFile::False, *m_window);
+        m_dialogs.clear();
+
+        if (command == QLatin1String("open")) {
+            QByteArray text = varnFile("1.0");
+            if (!optionOpened)
+                text.replace("TrainerLaunchesGame=true", "TrainerLaunchesGame=false");
+            const QString file = path(QStringLiteral("Racing.vhf"));
+            QVERIFY(writeFile(file, text));
+            m_dialogs.fileAnswers.enqueue(file);
+            m_window->mnuFileOpen_Click();
+            QCOMPARE(SFile::getFileName(false), file);
+        } else {
+            m_dialogs.answers.enqueue(Dialogs::Yes);
+            m_window->mnuFileNew_Click();
+            QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
+        }
+        QCOMPARE(m_dialogs.texts().size(), command == QLatin1String("new") ? 1 : 0);
+
+        // The game side wears the option's colour; the trainer's path box,
+        // holding a path nobody has checked yet, the normal one.
+        const QColor game = optionOpened ? m_window->buttonFace() : m_window->windowBackground();
+        QCOMPARE(control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->isChecked(), optionOpened);
+        QCOMPARE(box("txtGamePath")->palette().color(QPalette::Base), game);
+        QCOMPARE(box("txtGameSwitch")->palette().color(QPalette::Base), game);
+        QCOMPARE(box("txtTrainerPath")->palette().color(QPalette::Base), m_window->windowBackground());
+        QCOMPARE(box("txtTrainerSwitch")->palette().color(QPalette::Base), m_window->windowBackground());
+    }
+
     void titleShowsTheNameAsItIs_data()
     {
         QTest::addColumn<QString>("name");
