@@ -142,14 +142,9 @@ frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    Q_INIT_RESOURCE(resources);
-
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("[UNTITLED] - ") + productName());
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/vholt-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/vholt-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(programIcon());
 
     createControls();
     createMenus();
@@ -168,6 +163,17 @@ frmMain::frmMain(QWidget *parent)
 #endif
 
     Form_Load();
+}
+
+QIcon frmMain::programIcon()
+{
+    // The images live in this library's resources, which a static library
+    // must bring in itself.
+    Q_INIT_RESOURCE(resources);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/vholt-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/vholt-32.png"), QSize(32, 32));
+    return icon;
 }
 
 void frmMain::createControls()
