@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <limits>
 
 namespace {
 
@@ -84,6 +86,10 @@ QString QtDialogs::inputBox(const QString &prompt, const QString &title)
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
+    // No cut at the 32,767 characters a line edit keeps by default: a long
+    // switch pasted here goes into the document whole.
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        edit->setMaxLength(std::numeric_limits<int>::max());
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.textValue();

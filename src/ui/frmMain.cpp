@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <limits>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
 #endif
@@ -88,6 +89,17 @@ bool userMovedFocus(Qt::FocusReason reason)
     }
 }
 
+// A check box that a click anywhere in its box toggles. Qt's own takes
+// clicks only on the mark and the painted caption, which leaves the rest of
+// the box dead when the caption is narrower than its box.
+class WholeBoxCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 // The layout was drawn for a narrow 8-point font. Where the default font
 // here is wider, a caption would be cut off inside its fixed box; such a
 // control gets a narrower or smaller face of the same font instead, while
@@ -130,14 +142,9 @@ frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    Q_INIT_RESOURCE(resources);
-
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("[UNTITLED] - ") + productName());
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/vholt-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/vholt-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(programIcon());
 
     createControls();
     createMenus();
@@ -158,6 +165,17 @@ frmMain::frmMain(QWidget *parent)
     Form_Load();
 }
 
+QIcon frmMain::programIcon()
+{
+    // The images live in this library's resources, which a static library
+    // must bring in itself.
+    Q_INIT_RESOURCE(resources);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/vholt-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/vholt-32.png"), QSize(32, 32));
+    return icon;
+}
+
 void frmMain::createControls()
 {
     m_client = new QWidget(this);
@@ -170,10 +188,11 @@ void frmMain::createControls()
                                QStringLiteral("fraVarnFileDetails"), 8, 8, 425, 89);
     picXPShim1 = place(new QWidget(fraVarnFileDetails), c, QStringLiteral("picXPShim1"),
                        16, 24, 409, 65);
-    chkTrainerLaunchesGame = place(new QCheckBox(QStringLiteral("&Trainer Launches Game"), picXPShim1),
-                                   c, QStringLiteral("chkTrainerLaunchesGame"), 24, 24, 177, 17);
-    chkLaunchGameFirst = place(new QCheckBox(QStringLiteral("&Launch Game First"), picXPShim1), c,
-                               QStringLiteral("chkLaunchGameFirst"), 24, 48, 161, 17);
+    chkTrainerLaunchesGame =
+        place(new WholeBoxCheckBox(QStringLiteral("&Trainer Launches Game"), picXPShim1), c,
+              QStringLiteral("chkTrainerLaunchesGame"), 24, 24, 177, 17);
+    chkLaunchGameFirst = place(new WholeBoxCheckBox(QStringLiteral("&Launch Game First"), picXPShim1),
+                               c, QStringLiteral("chkLaunchGameFirst"), 24, 48, 161, 17);
 
     fraGameData = place(new QGroupBox(QStringLiteral("Game Data"), c), c,
                         QStringLiteral("fraGameData"), 8, 104, 425, 81);
@@ -212,6 +231,12 @@ void frmMain::createControls()
         + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
     for (QCheckBox *check : {chkTrainerLaunchesGame, chkLaunchGameFirst})
         fitCaption(check, check->text(), check->width() - indicator);
+
+    // A text box keeps 32,767 characters unless told otherwise, and the cut
+    // text would reach the document through the change events: a value
+    // opened from a VarnFile must come back out of the boxes whole.
+    for (QLineEdit *box : {txtGamePath, txtGameSwitch, txtTrainerPath, txtTrainerSwitch})
+        box->setMaxLength(std::numeric_limits<int>::max());
 
     lblGameSwitch->setBuddy(txtGameSwitch);
     lblTrainerSwitch->setBuddy(txtTrainerSwitch);
@@ -340,7 +365,11 @@ void frmMain::Form_Load()
 
 void frmMain::setTitle(const QString &title)
 {
-    setWindowTitle(title);
+    // Qt takes "[*]" in a title as the place of its modified mark and drops
+    // it, but shows a doubled one as written: a VarnFile may be named so.
+    QString escaped = title;
+    escaped.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(escaped);
 }
 
 QColor frmMain::windowBackground() const
@@ -593,6 +622,14 @@ void frmMain::refreshFromDocument()
     txtGameSwitch->setText(SFile::getGameSwitch());
     txtTrainerPath->setText(SFile::getTrainerPath());
     txtTrainerSwitch->setText(SFile::getTrainerSwitch());
+    // A path box checked red before now holds a path nobody has checked,
+    // and the option's handler only ran if the option changed: every box
+    // starts again from the colour the option gives it.
+    const QColor game = SFile::getTrainerLaunchesGame() ? buttonFace() : windowBackground();
+    setBoxColour(txtGamePath, game);
+    setBoxColour(txtGameSwitch, game);
+    setBoxColour(txtTrainerPath, windowBackground());
+    setBoxColour(txtTrainerSwitch, windowBackground());
 }
 
 bool frmMain::offerToSave(const QString &question)
@@ -700,8 +737,15 @@ bool frmMain::mnuFileSaveAs_Click()
     // A dialog that failed gave no usable name: nothing to save to.
     if (chosen == QLatin1String(SaveCancelled) || chosen.isEmpty())
         return false;
+    // The document takes the new name only once it has been written there:
+    // a failed save leaves it where it belonged, so that the next save or
+    // closing asks again instead of silently aiming at the failed path.
+    const QString previous = SFile::getFileName(false);
     SFile::setFileName(chosen);
-    return mnuFileSave_Click();
+    if (mnuFileSave_Click())
+        return true;
+    SFile::setFileName(previous);
+    return false;
 }
 
 void frmMain::showSaveError(int error)
@@ -745,8 +789,8 @@ bool frmMain::Form_QueryUnload()
     switch (msgBox(QStringLiteral("Would you like to save your work before exiting?"),
                    Dialogs::YesNoCancelQuestion)) {
     case Dialogs::Yes: {
-        if (SFile::getFileName(false).compare(QLatin1String(SFile::Untitled), Qt::CaseInsensitive)
-            == 0) {
+        const QString previous = SFile::getFileName(false);
+        if (previous.compare(QLatin1String(SFile::Untitled), Qt::CaseInsensitive) == 0) {
             const QString chosen = showSaveDialog();
             if (chosen == QLatin1String(SaveCancelled) || chosen.isEmpty())
                 return true;
@@ -754,7 +798,9 @@ bool frmMain::Form_QueryUnload()
         }
         const int error = SFile::saveFile(*this, SFile::getFileName(false));
         if (error != 0) {
-            // The user asked to keep this work: stay open rather than lose it.
+            // The user asked to keep this work: stay open rather than lose it,
+            // under the name it had.
+            SFile::setFileName(previous);
             showSaveError(error);
             return true;
         }

@@ -3,6 +3,7 @@
 #include "document/Dialogs.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QMainWindow>
 
 class QAction;
@@ -22,6 +23,9 @@ public:
     explicit frmMain(QWidget *parent = nullptr);
 
     void setTitle(const QString &title) override;
+
+    // The program's icon in its 16 and 32 pixel images.
+    static QIcon programIcon();
 
     // The size of the client area under the menu bar.
     static constexpr int ClientWidth = 441;

@@ -10,7 +10,7 @@ vholt=${1:?usage: run-e2e.sh path/to/VHolt}
 [ -x "$vholt" ] || { echo "not a program: $vholt" >&2; exit 1; }
 
 if [ "${2:-}" != "--on-display" ]; then
-    for tool in xvfb-run xauth xdotool; do
+    for tool in xvfb-run xauth xdotool xprop import compare; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed (scripts/setup-deps installs it)"
             exit 77
@@ -68,13 +68,17 @@ write_settings() {
     fi
 }
 
+# start [ARG...]: starts the program with these arguments; the variables
+# named in $extra_env (NAME=value words) are added to its environment.
+extra_env=()
 start() {
     env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
         ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
         HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" QT_QPA_PLATFORM=xcb \
-        "$vholt" "$@" >"$home/output.txt" 2>&1 &
+        "${extra_env[@]}" "$vholt" "$@" >"$home/output.txt" 2>&1 &
     pid=$!
+    extra_env=()
 }
 
 # The ids of the visible windows whose title matches the pattern.
@@ -118,9 +122,28 @@ wait_exit() {
     return 1
 }
 
+# Whether the window carries the program's icon, in both its sizes, for
+# the window system to show.
+has_program_icon() {
+    local icon
+    icon=$(xprop -id "$1" _NET_WM_ICON 2>/dev/null)
+    grep -q 'Icon (16 x 16)' <<<"$icon" && grep -q 'Icon (32 x 32)' <<<"$icon"
+}
+
 expect_code() {
     wait_exit || { fail "the program did not end"; return 1; }
     [ "$code" -eq "$1" ] || { fail "exit code $code, expected $1"; return 1; }
+}
+
+# File > Exit and Yes: the program ends normally.
+exit_by_menu() {
+    local box
+    type_into "$1" alt+f || { fail "could not type"; return 1; }
+    sleep 0.5
+    xdotool key x
+    box=$(wait_window "$box_title") || { fail "no exit question after File > Exit"; return 1; }
+    type_into "$box" Return || { fail "could not type"; return 1; }
+    expect_code 0
 }
 
 case_normal_start_and_exit() {
@@ -149,6 +172,7 @@ case_moved_program_cancelled() {
     local box
     box=$(wait_window "$box_title") || { fail "no settings question"; return; }
     [ -z "$(windows "$main_title")" ] || { fail "a window appeared before the question"; return; }
+    has_program_icon "$box" || { fail "the settings question has no icon"; return; }
     type_into "$box" Escape || { fail "could not type"; return; }
     expect_code 4 || return
     cmp -s "$settings" "$home/settings-before" || { fail "the settings file changed"; return; }
@@ -170,9 +194,66 @@ case_library_refused() {
     echo "PASS: $case_name"
 }
 
+case_library_created() {
+    new_home library-created
+    write_settings "$prog_dir"
+    start
+    local question told win
+    question=$(wait_window "$box_title") || { fail "no library question"; return; }
+    [ -z "$(windows "$main_title")" ] || { fail "a window appeared before the question"; return; }
+    has_program_icon "$question" || { fail "the library question has no icon"; return; }
+    type_into "$question" y || { fail "could not type"; return; }
+    told=$(wait_window "$box_title" "$question") || { fail "no message that the library was made"; return; }
+    [ -d "$library" ] || { fail "no library folder after Yes"; return; }
+    type_into "$told" Return || { fail "could not type"; return; }
+    win=$(wait_window "^$main_title\$") || { fail "no window \"$main_title\" after the library was made"; return; }
+    has_program_icon "$win" || { fail "the window has no icon"; return; }
+    exit_by_menu "$win" || return
+    grep -qF "Folder=$library" "$settings" || { fail "the library was not recorded"; return; }
+    echo "PASS: $case_name"
+}
+
+# shot ID FILE: what the window shows, once it has had time to paint.
+shot() {
+    sleep 0.5
+    import -window "$1" "$2" 2>/dev/null
+}
+
+case_command_line_ignored() {
+    new_home command-line
+    write_settings "$prog_dir" "$library"
+    local win differ
+    start
+    win=$(wait_window "^$main_title\$") || { fail "no window without arguments"; return; }
+    shot "$win" "$home/plain.png" || { fail "no picture of the window"; return; }
+    exit_by_menu "$win" || return
+
+    # Options Qt would take for its own: each would hide or change the window.
+    printf 'QWidget { background: #ff00ff; }\n' >"$home/magenta.qss"
+    start -platform offscreen -stylesheet "$home/magenta.qss" -reverse -style windows \
+        -title Other -qwindowtitle Other -geometry 200x100+0+0 -qwindowgeometry 200x100+0+0
+    win=$(wait_window "^$main_title\$") || { fail "no window with Qt's options on the command line"; return; }
+    shot "$win" "$home/options.png" || { fail "no picture of the window"; return; }
+    differ=$(compare -metric AE "$home/plain.png" "$home/options.png" /dev/null 2>&1)
+    [ "$differ" = 0 ] || { fail "the options changed the window ($differ pixels differ)"; return; }
+    exit_by_menu "$win" || return
+
+    # Qt's environment variables still work.
+    extra_env=(QT_SCALE_FACTOR=2)
+    start
+    win=$(wait_window "^$main_title\$") || { fail "no window with QT_SCALE_FACTOR=2"; return; }
+    local width
+    width=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
+    [ "$width" = 882 ] || { fail "QT_SCALE_FACTOR=2 gave a window $width pixels wide, not 882"; return; }
+    exit_by_menu "$win" || return
+    echo "PASS: $case_name"
+}
+
 case_normal_start_and_exit
 case_moved_program_cancelled
 case_library_refused
+case_library_created
+case_command_line_ignored
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"

@@ -1,7 +1,9 @@
 #pragma once
 
 // A Dialogs that answers from queues and records every call, so tests can
-// check each text, style and title the user would have seen.
+// check each text, style and title the user would have seen. A question,
+// input box or file dialog that no answer was scripted for fails the test
+// function it comes up in: a stray question must not pass unnoticed.
 
 #include "document/Dialogs.h"
 
@@ -35,26 +37,23 @@ public:
     QQueue<QString> inputAnswers;      // for inputBox ("" = cancel)
     QQueue<std::optional<QString>> fileAnswers; // nullopt = cancel
 
-    // Set by a test to fail loudly on a question it did not expect.
-    bool strict = true;
-
     Answer msgBox(const QString &text, Style style, const QString &title) override
     {
         messages.append({text, style, title});
-        if (answers.isEmpty()) {
-            if (strict && style != OkOnly && style != OkCritical && style != OkExclamation
-                && style != OkInformation)
-                qWarning("ScriptedDialogs: unexpected question: %s", qPrintable(text));
+        if (!answers.isEmpty())
+            return answers.dequeue();
+        if (!isQuestion(style))
             return Ok;
-        }
-        return answers.dequeue();
+        unexpected(QStringLiteral("question"), text);
+        // The answer that changes least, so the test goes on to its own checks.
+        return style == YesNoCancelQuestion ? Cancel : No;
     }
 
     QString inputBox(const QString &prompt, const QString &title) override
     {
         inputs.append({prompt, title});
         if (inputAnswers.isEmpty()) {
-            qWarning("ScriptedDialogs: unexpected input box: %s", qPrintable(prompt));
+            unexpected(QStringLiteral("input box"), prompt);
             return QString();
         }
         return inputAnswers.dequeue();
@@ -90,11 +89,24 @@ public:
     }
 
 private:
+    static bool isQuestion(Style style)
+    {
+        return style == YesNoCancelQuestion || style == YesNoQuestion;
+    }
+
+    // Marks the running test function failed, however deep in the program
+    // the dialog came up.
+    static void unexpected(const QString &what, const QString &text)
+    {
+        const QString message = QStringLiteral("unexpected %1: %2").arg(what, text);
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    }
+
     bool answerFile(bool save, FileDialog &dialog)
     {
         fileCalls.append({save, dialog});
         if (fileAnswers.isEmpty()) {
-            qWarning("ScriptedDialogs: unexpected file dialog: %s", qPrintable(dialog.title));
+            unexpected(QStringLiteral("file dialog"), dialog.title);
             return false;
         }
         std::optional<QString> answer = fileAnswers.dequeue();

@@ -8,6 +8,7 @@
 #include "ui/frmMain.h"
 
 #include <QLineEdit>
+#include <QWindow>
 #include <memory>
 
 class WindowTest : public QObject {
@@ -31,6 +32,14 @@ protected:
     {
         return m_dialogs.answers.isEmpty() && m_dialogs.inputAnswers.isEmpty()
             && m_dialogs.fileAnswers.isEmpty();
+    }
+
+    // The title the window system shows, which need not be the text set:
+    // Qt takes some text in a title as marks of its own.
+    QString shownTitle()
+    {
+        m_window->winId();
+        return m_window->windowHandle()->title();
     }
 
     template <typename T = QWidget>

@@ -89,7 +89,7 @@ class TestFileCommands : public WindowTest {
         QStringList boxes;
         for (const char *name : {"txtGamePath", "txtGameSwitch", "txtTrainerPath", "txtTrainerSwitch"})
             boxes << box(name)->text();
-        return {SFile::getFileName(false), m_window->windowTitle(), SFile::getGamePath(),
+        return {SFile::getFileName(false), shownTitle(), SFile::getGamePath(),
                 SFile::getGameSwitch(), SFile::getTrainerPath(), SFile::getTrainerSwitch(),
                 SFile::getFileFlag(), SFile::getLaunchGameFirst(), SFile::getTrainerLaunchesGame(),
                 boxes};
@@ -243,7 +243,7 @@ private slots:
 
         if (reset) {
             QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
-            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("untitled"), false));
+            QCOMPARE(shownTitle(), title(QStringLiteral("untitled"), false));
             QVERIFY(!SFile::getFileFlag());
             QCOMPARE(snapshot().boxes, QStringList(4));
             QVERIFY(!SFile::getTrainerLaunchesGame());
@@ -289,7 +289,95 @@ private slots:
         QCOMPARE(SFile::getGamePath(), QStringLiteral("/g/game.exe"));
         QCOMPARE(SFile::getFileName(false), file);
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("Racing.vhf"), false));
+        QCOMPARE(shownTitle(), title(QStringLiteral("Racing.vhf"), false));
+    }
+
+    void boxColoursAfterOpenAndNew_data()
+    {
+        QTest::addColumn<bool>("optionBefore");   // "Trainer Launches Game" before the command
+        QTest::addColumn<bool>("redBefore");      // both path boxes checked red before
+        QTest::addColumn<QString>("command");     // "open" or "new"
+        QTest::addColumn<bool>("optionOpened");   // in the file opened
+        QTest::newRow("Open, option on") << false << false << QStringLiteral("open") << true;
+        QTest::newRow("Open, option off after on") << true << false << QStringLiteral("open") << false;
+        QTest::newRow("Open, option on after on") << true << false << QStringLiteral("open") << true;
+        QTest::newRow("Open, option off, red before") << false << true << QStringLiteral("open") << false;
+        QTest::newRow("Open, option on, red before") << false << true << QStringLiteral("open") << true;
+        QTest::newRow("New, option on before") << true << false << QStringLiteral("new") << false;
+        QTest::newRow("New, red before") << false << true << QStringLiteral("new") << false;
+    }
+
+    void boxColoursAfterOpenAndNew()
+    {
+        QFETCH(bool, optionBefore);
+        QFETCH(bool, redBefore);
+        QFETCH(QString, command);
+        QFETCH(bool, optionOpened);
+        showWindow();
+        if (redBefore) {
+            for (const char *name : {"txtGamePath", "txtTrainerPath"}) {
+                box(name)->setText(path(QStringLiteral("gone.exe")));
+                m_window->checkPathBox(box(name));
+                QCOMPARE(box(name)->palette().color(QPalette::Base), frmMain::missingFileColour());
+            }
+        }
+        if (optionBefore)
+            control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->click();
+        SFile::setFileFlag(SFile::False, *m_window);
+        m_dialogs.clear();
+
+        if (command == QLatin1String("open")) {
+            QByteArray text = varnFile("1.0");
+            if (!optionOpened)
+                text.replace("TrainerLaunchesGame=true", "TrainerLaunchesGame=false");
+            const QString file = path(QStringLiteral("Racing.vhf"));
+            QVERIFY(writeFile(file, text));
+            m_dialogs.fileAnswers.enqueue(file);
+            m_window->mnuFileOpen_Click();
+            QCOMPARE(SFile::getFileName(false), file);
+        } else {
+            m_dialogs.answers.enqueue(Dialogs::Yes);
+            m_window->mnuFileNew_Click();
+            QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
+        }
+        QCOMPARE(m_dialogs.texts().size(), command == QLatin1String("new") ? 1 : 0);
+
+        // The game side wears the option's colour; the trainer's path box,
+        // holding a path nobody has checked yet, the normal one.
+        const QColor game = optionOpened ? m_window->buttonFace() : m_window->windowBackground();
+        QCOMPARE(control<QCheckBox>(QStringLiteral("chkTrainerLaunchesGame"))->isChecked(), optionOpened);
+        QCOMPARE(box("txtGamePath")->palette().color(QPalette::Base), game);
+        QCOMPARE(box("txtGameSwitch")->palette().color(QPalette::Base), game);
+        QCOMPARE(box("txtTrainerPath")->palette().color(QPalette::Base), m_window->windowBackground());
+        QCOMPARE(box("txtTrainerSwitch")->palette().color(QPalette::Base), m_window->windowBackground());
+    }
+
+    void titleShowsTheNameAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("[*] inside") << QStringLiteral("Race[*]Cup.vhf");
+        QTest::newRow("[*] at the start") << QStringLiteral("[*].vhf");
+        QTest::newRow("[*] twice in a row") << QStringLiteral("a[*][*]b.vhf");
+        QTest::newRow("[*] three times, and a stray bracket") << QStringLiteral("[[*][*][*]*].vhf");
+    }
+
+    void titleShowsTheNameAsItIs()
+    {
+        QFETCH(QString, name);
+        showWindow();
+        const QString file = path(name);
+        QVERIFY(writeFile(file, varnFile("1.0")));
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        QCOMPARE(SFile::getFileName(false), file);
+        QCOMPARE(shownTitle(), title(name, false));
+
+        edit(QStringLiteral("-edited"));
+        QCOMPARE(shownTitle(), title(name, true));
+
+        const QString copy = QStringLiteral("Copy ") + name;
+        saveAs(path(copy));
+        QCOMPARE(shownTitle(), title(copy, false));
     }
 
     void openRefused_data()
@@ -340,6 +428,62 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    void longValueSurvivesOpenEditAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("longBox");
+        QTest::addColumn<QString>("editedBox");
+        QTest::newRow("game switch") << QByteArray("Game") << QByteArray("Switch")
+                                     << QStringLiteral("txtGameSwitch") << QStringLiteral("txtTrainerSwitch");
+        QTest::newRow("game path") << QByteArray("Game") << QByteArray("Path")
+                                   << QStringLiteral("txtGamePath") << QStringLiteral("txtTrainerSwitch");
+        QTest::newRow("trainer path") << QByteArray("Trainer") << QByteArray("Path")
+                                      << QStringLiteral("txtTrainerPath") << QStringLiteral("txtGameSwitch");
+        QTest::newRow("trainer switch") << QByteArray("Trainer") << QByteArray("Switch")
+                                        << QStringLiteral("txtTrainerSwitch") << QStringLiteral("txtGameSwitch");
+    }
+
+    void longValueSurvivesOpenEditAndSave()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, longBox);
+        QFETCH(QString, editedBox);
+        // Well past the 32,767 characters a text box keeps by default; the
+        // last characters show any cut.
+        QByteArray value;
+        for (int i = 0; value.size() < 40000; ++i)
+            value += "-opt" + QByteArray::number(i) + ' ';
+        value.truncate(39999);
+        value += 'Z';
+        QByteArray text = "[General]\r\nVHF.Version=1.0\r\n"
+                          "[Trainer]\r\nTrainerLaunchesGame=false\r\nPath=/t/trainer.exe\r\nSwitch=/fly\r\n"
+                          "[Game]\r\nLaunchGameFirst=false\r\nPath=/g/game.exe\r\nSwitch=-window\r\n";
+        const QByteArray line = key + '=';
+        const qsizetype at = text.indexOf(line, text.indexOf('[' + section + ']')) + line.size();
+        text.replace(at, text.indexOf('\r', at) - at, value);
+        const QString file = path(QStringLiteral("Long.vhf"));
+        QVERIFY(writeFile(file, text));
+
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(box(longBox)->text().size(), value.size());
+        QVERIFY(!SFile::getFileFlag());
+
+        // An edit of another field, as the user types it, then Save.
+        QTest::keyClicks(box(editedBox), QStringLiteral("!"));
+        QVERIFY(SFile::getFileFlag());
+        QVERIFY(m_window->mnuFileSave_Click());
+
+        QByteArray expected = text;
+        const QByteArray editedKey = editedBox.startsWith(QLatin1String("txtGame")) ? "Switch=-window"
+                                                                                     : "Switch=/fly";
+        expected.insert(expected.indexOf(editedKey) + editedKey.size(), '!');
+        QCOMPARE(readFile(file), expected);
+    }
+
     void openOnDirtyDocument_data()
     {
         QTest::addColumn<bool>("saved");
@@ -386,7 +530,7 @@ private slots:
         QCOMPARE(titles.contains(QStringLiteral("Open VarnFile")), dialogShown);
         if (opened) {
             QCOMPARE(SFile::getFileName(false), other);
-            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("Racing.vhf"), false));
+            QCOMPARE(shownTitle(), title(QStringLiteral("Racing.vhf"), false));
         } else {
             QCOMPARE(snapshot(), before);
         }
@@ -406,7 +550,7 @@ private slots:
         QVERIFY(m_dialogs.messages.isEmpty());
         QVERIFY(readFile(path(QStringLiteral("pair.vhf"))).contains("Switch=-edited"));
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("pair.vhf"), false));
+        QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), false));
     }
 
     void saveUntitled_data()
@@ -438,7 +582,7 @@ private slots:
         if (written) {
             QVERIFY(readFile(path(answer)).contains("Switch=-edited"));
             QCOMPARE(SFile::getFileName(false), path(answer));
-            QCOMPARE(m_window->windowTitle(), title(answer, false));
+            QCOMPARE(shownTitle(), title(answer, false));
         } else {
             QCOMPARE(snapshot(), before);
             QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList());
@@ -477,7 +621,7 @@ private slots:
             QCOMPARE(SFile::getFileName(false), renamed);
             QVERIFY(!SFile::getFileFlag());
             QVERIFY(readFile(renamed).contains("Switch=-edited"));
-            QCOMPARE(m_window->windowTitle(), title(QStringLiteral("copy.vhf"), false));
+            QCOMPARE(shownTitle(), title(QStringLiteral("copy.vhf"), false));
         }
     }
 
@@ -497,7 +641,82 @@ private slots:
         QCOMPARE(m_dialogs.messages[0].style, Dialogs::OkOnly);
         QCOMPARE(m_dialogs.messages[0].title, Product);
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), title(QStringLiteral("pair.vhf"), true));
+        QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), true));
+    }
+
+    void failedSaveKeepsTheFileName_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("question"); // asked before the save dialog
+        QTest::newRow("untitled, New, Yes") << false << QStringLiteral("new") << NewDirty;
+        QTest::newRow("untitled, Open, Yes") << false << QStringLiteral("open") << OpenDirty;
+        QTest::newRow("untitled, Save") << false << QStringLiteral("save") << QString();
+        QTest::newRow("untitled, Save As") << false << QStringLiteral("saveAs") << QString();
+        QTest::newRow("untitled, closing, Yes") << false << QStringLiteral("close") << ExitDirty;
+        QTest::newRow("saved, Save As") << true << QStringLiteral("saveAs") << QString();
+    }
+
+    void failedSaveKeepsTheFileName()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, via);
+        QFETCH(QString, question);
+        arrange(saved, true);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const Snapshot before = snapshot();
+        const QByteArray savedBytes = readFile(path(QStringLiteral("pair.vhf")));
+
+        // A name in a folder that does not exist: the write cannot happen.
+        if (!question.isEmpty())
+            m_dialogs.answers.enqueue(Dialogs::Yes);
+        m_dialogs.fileAnswers.enqueue(path(QStringLiteral("missing/Racing.vhf")));
+        if (via == QLatin1String("new"))
+            m_window->mnuFileNew_Click();
+        else if (via == QLatin1String("open"))
+            m_window->mnuFileOpen_Click();
+        else if (via == QLatin1String("save"))
+            m_window->mnuFileSave_Click();
+        else if (via == QLatin1String("saveAs"))
+            m_window->mnuFileSaveAs_Click();
+        else
+            m_window->close();
+
+        QStringList expected{QStringLiteral("Error 2")};
+        if (!question.isEmpty())
+            expected.prepend(question);
+        QCOMPARE(m_dialogs.texts(), expected);
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!QFile::exists(path(QStringLiteral("missing"))));
+
+        // The next save goes where the document belonged before: for an
+        // untitled one, the user is asked for a name again.
+        m_dialogs.clear();
+        if (!saved)
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_dialogs.fileCalls.size(), saved ? 0 : 1);
+        QVERIFY(m_dialogs.messages.isEmpty());
+        if (saved) {
+            QVERIFY(readFile(path(QStringLiteral("pair.vhf"))) != savedBytes);
+            QVERIFY(readFile(path(QStringLiteral("pair.vhf"))).contains("Switch=-edited"));
+            QCOMPARE(shownTitle(), title(QStringLiteral("pair.vhf"), false));
+            return;
+        }
+        QCOMPARE(snapshot(), before);
+
+        // And so is closing.
+        m_dialogs.clear();
+        m_dialogs.answers.enqueue(Dialogs::Yes);
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        m_window->close();
+        QCOMPARE(m_dialogs.texts(), QStringList{ExitDirty});
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(snapshot(), before);
     }
 
     void dialogsStartInDocumentsWithoutLibrary()

@@ -179,6 +179,39 @@ private slots:
         QCOMPARE(frame->childAt(inside), control("txtTrainerPath"));
     }
 
+    void checkBoxToggleAnywhereInItsBox_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("client"); // where the click lands, in client-area pixels
+        // Boxes of 177x17 at 24,24 and 161x17 at 24,48.
+        QTest::newRow("upper box, right end") << QStringLiteral("chkTrainerLaunchesGame") << QPoint(199, 32);
+        QTest::newRow("upper box, bottom right corner") << QStringLiteral("chkTrainerLaunchesGame")
+                                                        << QPoint(200, 40);
+        QTest::newRow("upper box, after the caption") << QStringLiteral("chkTrainerLaunchesGame")
+                                                      << QPoint(190, 26);
+        QTest::newRow("upper box, left end") << QStringLiteral("chkTrainerLaunchesGame") << QPoint(24, 32);
+        QTest::newRow("lower box, right end") << QStringLiteral("chkLaunchGameFirst") << QPoint(183, 56);
+        QTest::newRow("lower box, top right corner") << QStringLiteral("chkLaunchGameFirst") << QPoint(184, 48);
+        QTest::newRow("lower box, after the caption") << QStringLiteral("chkLaunchGameFirst") << QPoint(160, 60);
+    }
+
+    void checkBoxToggleAnywhereInItsBox()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, client);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *check = control<QCheckBox>(name);
+        // Clicked as the user clicks: on the window, at a place in the box.
+        const QPoint at = m_window->centralWidget()->mapTo(m_window.get(), client);
+        QCOMPARE(m_window->childAt(at), check);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(check->isChecked());
+        QVERIFY(SFile::getFileFlag());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(!check->isChecked());
+    }
+
     void switchLabelsNameTheirBoxes()
     {
         QCOMPARE(control<QLabel>("lblGameSwitch")->buddy(), control("txtGameSwitch"));
@@ -208,7 +241,7 @@ private slots:
     void window()
     {
         QCOMPARE(m_window->objectName(), QStringLiteral("frmMain"));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("untitled - Quillmarsh Varnholt"));
+        QCOMPARE(shownTitle(), QStringLiteral("untitled - Quillmarsh Varnholt"));
         QVERIFY(!SFile::getFileFlag());
         QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
 

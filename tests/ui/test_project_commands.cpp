@@ -137,7 +137,7 @@ private slots:
         QTest::keyClick(edit, typed.at(0).toLatin1());
         QCOMPARE(stored(), typed.left(1));
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), dirtyTitle());
+        QCOMPARE(shownTitle(), dirtyTitle());
 
         QTest::keyClicks(edit, typed.mid(1));
         QCOMPARE(stored(), typed);
@@ -156,7 +156,7 @@ private slots:
         box(QStringLiteral("txtGameSwitch"))->setText(QString());
         box(QStringLiteral("txtGamePath"))->setText(QString());
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), cleanTitle());
+        QCOMPARE(shownTitle(), cleanTitle());
     }
 
     // ---- Browse -----------------------------------------------------------
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(box(boxName)->text(), QString());
         QCOMPARE(documentPath(), QString());
         QVERIFY(!SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), cleanTitle());
+        QCOMPARE(shownTitle(), cleanTitle());
 
         // Then a file is chosen.
         const QString chosen = chooseExisting ? existingFile(QStringLiteral("prog.exe"))
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(box(boxName)->text(), chosen);
         QCOMPARE(documentPath(), chosen);
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), dirtyTitle());
+        QCOMPARE(shownTitle(), dirtyTitle());
         if (chooseExisting) {
             QCOMPARE(box(boxName)->palette().color(QPalette::Base), m_window->windowBackground());
             QVERIFY(m_dialogs.messages.isEmpty());
@@ -265,6 +265,56 @@ private slots:
         QCOMPARE(m_dialogs.fileCalls.size(), 2);
         QCOMPARE(m_dialogs.fileCalls[0].dialog.fileName, QString());
         QCOMPARE(m_dialogs.fileCalls[1].dialog.fileName, game);
+    }
+
+    void browseCancelledKeepsThePathHeld_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<bool>("missing"); // the path held is checked red
+        QTest::newRow("game") << QStringLiteral("cmdBrowseGame") << QStringLiteral("txtGamePath") << false;
+        QTest::newRow("game, red") << QStringLiteral("cmdBrowseGame") << QStringLiteral("txtGamePath") << true;
+        QTest::newRow("trainer") << QStringLiteral("cmdBrowseTrainer") << QStringLiteral("txtTrainerPath")
+                                 << false;
+        QTest::newRow("trainer, red from the menu")
+            << QStringLiteral("mnuProjectBrowseTrainer") << QStringLiteral("txtTrainerPath") << true;
+    }
+
+    void browseCancelledKeepsThePathHeld()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, boxName);
+        QFETCH(bool, missing);
+        const auto press = [&] {
+            if (button.startsWith(QLatin1String("mnu")))
+                control<QAction>(button)->trigger();
+            else
+                QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+        };
+        const bool game = boxName == QLatin1String("txtGamePath");
+        const auto documentPath = [game] { return game ? SFile::getGamePath() : SFile::getTrainerPath(); };
+        showWindow();
+        // A path chosen before, in a saved document.
+        const QString held = missing ? missingFile(QStringLiteral("gone.exe"))
+                                     : existingFile(QStringLiteral("prog.exe"));
+        m_dialogs.fileAnswers.enqueue(held);
+        press();
+        saveDocumentAs(QStringLiteral("pair.vhf"));
+        const QColor colour = box(boxName)->palette().color(QPalette::Base);
+        QCOMPARE(colour, missing ? frmMain::missingFileColour() : m_window->windowBackground());
+        m_dialogs.clear();
+
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        press();
+        QCOMPARE(m_dialogs.fileCalls.size(), 1);
+        // The dialog offered the path held, and taking none changed nothing.
+        QCOMPARE(m_dialogs.fileCalls[0].dialog.fileName, held);
+        QCOMPARE(box(boxName)->text(), held);
+        QCOMPARE(documentPath(), held);
+        QCOMPARE(box(boxName)->palette().color(QPalette::Base), colour);
+        QVERIFY(!SFile::getFileFlag());
+        QCOMPARE(shownTitle(), cleanTitle(QStringLiteral("pair.vhf")));
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     // ---- Switch input boxes -----------------------------------------------
@@ -344,7 +394,7 @@ private slots:
         check->click();
         QVERIFY(SFile::getTrainerLaunchesGame());
         QVERIFY(SFile::getFileFlag());
-        QCOMPARE(m_window->windowTitle(), dirtyTitle());
+        QCOMPARE(shownTitle(), dirtyTitle());
         for (const QString &name : gameSide)
             QVERIFY2(!control(name)->isEnabled(), qPrintable(name));
         for (const QString &name : gameItems)

@@ -142,17 +142,24 @@ private slots:
     void inputBox_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("typed and OK") << QStringLiteral("-safe mode") << int(Qt::Key_Return)
+        QTest::newRow("typed and OK") << QStringLiteral("-safe mode") << QString() << int(Qt::Key_Return)
                                       << QStringLiteral("-safe mode");
-        QTest::newRow("typed and cancelled") << QStringLiteral("-x") << int(Qt::Key_Escape) << QString();
-        QTest::newRow("empty and OK") << QString() << int(Qt::Key_Return) << QString();
+        QTest::newRow("typed and cancelled") << QStringLiteral("-x") << QString() << int(Qt::Key_Escape)
+                                             << QString();
+        QTest::newRow("empty and OK") << QString() << QString() << int(Qt::Key_Return) << QString();
+        // Past the 32,767 characters a line edit keeps by default.
+        QString longSwitch = QString(39999, u'x') + u'Z';
+        QTest::newRow("40,000 characters pasted") << QStringLiteral("-a ") << longSwitch
+                                                  << int(Qt::Key_Return) << QStringLiteral("-a ") + longSwitch;
     }
 
     void inputBox()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, pasted);
         QFETCH(int, key);
         QFETCH(QString, expected);
         QString seenTitle, seenLabel, seenStart;
@@ -167,6 +174,7 @@ private slots:
             auto *edit = dialog->findChild<QLineEdit *>();
             seenStart = edit->text();
             QTest::keyClicks(edit, typed);
+            edit->insert(pasted);
             QTest::keyClick(edit, Qt::Key(key));
         });
         QCOMPARE(m_dialogs.inputBox(QStringLiteral("Please enter a game switch"),
