@@ -152,12 +152,11 @@ private:
         SFile::setFileFlag(SFile::False, m_window);
     }
 
-    // Runs `action` from the events the launcher lets through; it must be
-    // the only event waiting.
-    static void duringLaunch(std::function<void()> action)
+    // Runs `action` from the events the launcher lets through.
+    static void duringLaunch(std::function<void()> action,
+                             QObject *context = QCoreApplication::instance())
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
     }
 
     // Polls without running events: used from inside the launcher's pump.
@@ -242,26 +241,59 @@ private slots:
         SFile::setLaunchGameFirst(launchGameFirst);
         makeSaved();
 
-        int pumped = 0;
-        bool gameAtPump = false;
-        bool trainerAtPump = false;
-        duringLaunch([&] {
-            ++pumped;
-            // The first pump comes right after the first start: when that was
-            // the game, the trainer has not been asked for yet.
-            if (!trainerLaunchesGame)
-                gameAtPump = waitWithoutEvents(QStringLiteral("game"));
-            trainerAtPump = hasRecord(QStringLiteral("trainer"));
-        });
+        // Two events wait when the launch begins; the first queues a third
+        // while it runs. Each notes where the launch stood: which folder
+        // was current (each start makes its program's folder current first)
+        // and whether the program that must already have started did.
+        const QString gameFolder = folderOf(game);
+        const QString trainerFolder = folderOf(trainer);
+        const QString firstStarted = trainerLaunchesGame ? QStringLiteral("trainer")
+                                                         : QStringLiteral("game");
+        QStringList ran;
+        bool trainerBeforeItsStart = false;
+        bool waitedInVain = false; // once is enough to fail, and a wait is long
+        const auto note = [&](const QString &event, const QString &mustHaveStarted) {
+            const QString current = canonical(QDir::currentPath());
+            const QString at = current == gameFolder      ? QStringLiteral("game")
+                               : current == trainerFolder ? QStringLiteral("trainer")
+                                                          : current;
+            // Waiting without running events: an event run before the start
+            // it follows would wait in vain, the launcher being held here.
+            const bool started = waitedInVain ? hasRecord(mustHaveStarted)
+                                              : waitWithoutEvents(mustHaveStarted);
+            waitedInVain = waitedInVain || !started;
+            if (at == QLatin1String("game") && hasRecord(QStringLiteral("trainer")))
+                trainerBeforeItsStart = true;
+            ran << event + QStringLiteral(" after ") + at
+                       + (started ? QString() : QStringLiteral(", before ") + mustHaveStarted);
+        };
+        QObject events; // what is still queued when the test ends goes with it
+        duringLaunch(
+            [&] {
+                note(QStringLiteral("first"), firstStarted);
+                duringLaunch([&] { note(QStringLiteral("third"), QStringLiteral("trainer")); },
+                             &events);
+            },
+            &events);
+        duringLaunch([&] { note(QStringLiteral("second"), firstStarted); }, &events);
 
         QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
 
-        QCOMPARE(pumped, 1);
-        if (!trainerLaunchesGame) {
-            QVERIFY(gameAtPump);
-            QVERIFY(!trainerAtPump);
+        // Everything waiting runs once the first start is made, in the order
+        // it was queued; what those events queue waits for the next pump,
+        // the one after the trainer's start. Only the trainer starting, that
+        // pump is the first, and the third event waits for the caller.
+        if (trainerLaunchesGame) {
+            QCOMPARE(ran, QStringList({"first after trainer", "second after trainer"}));
+            QCoreApplication::processEvents();
+            QCOMPARE(ran, QStringList({"first after trainer", "second after trainer",
+                                       "third after trainer"}));
+        } else {
+            QCOMPARE(ran, QStringList({"first after game", "second after game",
+                                       "third after trainer"}));
+            QVERIFY(!trainerBeforeItsStart);
         }
-        QCOMPARE(canonical(QDir::currentPath()), folderOf(trainer));
+        QCOMPARE(canonical(QDir::currentPath()), trainerFolder);
 
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
         const QString prefix = QString::fromLocal8Bit(m_winePrefix);
