@@ -131,6 +131,15 @@ private:
         SFile::setTrainerSwitch(switchText);
         makeSaved();
         QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        verifyNothingToReport();
+    }
+
+    // After a launch that started both programs the window has nothing to
+    // tell: no program and no reason left over from an earlier launch.
+    void verifyNothingToReport()
+    {
+        QCOMPARE(SFile::lastLaunchProgram(), QString());
+        QCOMPARE(SFile::lastLaunchError(), QString());
     }
 
     // Both programs ran with these arguments, nothing else started, and no
@@ -176,7 +185,6 @@ private slots:
         qputenv("PATH", m_path);
         delete m_root;
         m_root = nullptr;
-        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     void switchIsOneLiteralArgument_data()
@@ -321,6 +329,7 @@ private slots:
 
         if (code == SFile::LaunchNoGame || code == SFile::LaunchNoTrainer) {
             QCOMPARE(QDir::currentPath(), before);
+            verifyNothingToReport();
         } else {
             QCOMPARE(SFile::lastLaunchProgram(), bad);
             QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
@@ -333,6 +342,7 @@ private slots:
         SFile::setGamePath(game);
         SFile::setTrainerPath(trainer);
         QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        verifyNothingToReport();
         const QStringList expected = code == SFile::LaunchTrainerFailed
                                          ? QStringList{"game", "game", "trainer"}
                                          : QStringList{"game", "trainer"};

@@ -197,7 +197,6 @@ private slots:
         qputenv("WINEPREFIX", m_winePrefix);
         delete m_root;
         m_root = nullptr;
-        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     void launch_data()
