@@ -212,7 +212,8 @@ void checkForUpdate()
         msgBox(QStringLiteral("The updater is missing!"), Dialogs::OkExclamation);
         return;
     }
-    const Process::StartResult result = Process::startProgram(updater, QString());
+    const Process::StartResult result =
+        Process::startProgram(Process::prepareProgram(updater, QString()));
     if (!result.started)
         msgBox(QStringLiteral("Could not start ") + updater + QStringLiteral("\r\n") + result.error,
                Dialogs::OkExclamation);

@@ -105,12 +105,12 @@ bool readBoolean(const QString &text)
 
 // Runs one program and lets the events queued meanwhile through, as the
 // window expects after each start.
-bool startOne(const QString &program, const QString &switchText)
+bool startOne(const Process::Prepared &program)
 {
     Process::changeToProgramFolder(program);
-    const Process::StartResult result = Process::startProgram(program, switchText);
+    const Process::StartResult result = Process::startProgram(program);
     if (!result.started) {
-        g_lastLaunchProgram = program;
+        g_lastLaunchProgram = program.program;
         g_lastLaunchError = result.error;
         return false;
     }
@@ -315,10 +315,17 @@ qint16 launchFile()
     const QString gameSwitch = getGameSwitch();
     const QString trainerSwitch = getTrainerSwitch();
 
+    // Both settled now, against the folder their paths were just checked
+    // in: the first start changes the current folder, and a relative path
+    // or a search path entry such as "." would then name other files.
+    const Process::Prepared game =
+        trainerLaunchesGame ? Process::Prepared() : Process::prepareProgram(gamePath, gameSwitch);
+    const Process::Prepared trainer = Process::prepareProgram(trainerPath, trainerSwitch);
+
     qint16 result = LaunchOk;
-    if (!trainerLaunchesGame && !startOne(gamePath, gameSwitch))
+    if (!trainerLaunchesGame && !startOne(game))
         result = LaunchGameFailed;
-    else if (!startOne(trainerPath, trainerSwitch))
+    else if (!startOne(trainer))
         result = LaunchTrainerFailed;
     g_launching = false;
     return result;

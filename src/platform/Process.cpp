@@ -5,24 +5,47 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QStringList>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #include <string>
+#else
+#include <unistd.h>
 #endif
 
 namespace Process {
 
 namespace {
 
-QString programFolder(const QString &program)
+#ifdef Q_OS_WIN
+QString absoluteOf(const QString &path)
 {
-    return QFileInfo(program).absolutePath();
+    // Drive-relative forms ("C:game.exe") need the drive's own folder.
+    return QFileInfo(path).absoluteFilePath();
 }
 
-#ifndef Q_OS_WIN
+QString folderOf(const QString &absolute)
+{
+    return QFileInfo(absolute).absolutePath();
+}
+#else
+// Joined, not cleaned: "link/../game" is where the system finds it, past
+// the link, and that is the file that was checked and must be started.
+QString absoluteOf(const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return path;
+    return QDir::currentPath() + u'/' + path;
+}
+
+QString folderOf(const QString &absolute)
+{
+    const qsizetype slash = absolute.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
+}
+
 // Windows executables (and the DLL-style loaders trainers sometimes are)
 // start with the DOS header's magic; Linux cannot run them directly.
 bool isWindowsExecutable(const QString &program)
@@ -40,38 +63,93 @@ QString winePrefixOf(const QString &path)
     const qsizetype at = path.indexOf(QLatin1String("/drive_c/"));
     return at > 0 ? path.left(at) : QString();
 }
+
+// The search path the system's own lookup falls back on when PATH is unset.
+QString defaultSearchPath()
+{
+    const size_t size = ::confstr(_CS_PATH, nullptr, 0);
+    if (size == 0)
+        return QStringLiteral("/bin:/usr/bin");
+    QByteArray buffer(qsizetype(size), '\0');
+    ::confstr(_CS_PATH, buffer.data(), size);
+    return QFile::decodeName(buffer.constData());
+}
 #endif
 
-// QProcess names the failing system call ("execv: Permission denied"); the
-// user only needs the reason.
+// QProcess names the failing system call ("execv: Permission denied",
+// "chdir: ...", "pipe: ..."); the user only needs the reason.
 QString reasonOf(const QProcess &process)
 {
+    static const QRegularExpression callName(
+        QStringLiteral("^(?:[a-z_]+|Resource error \\([a-z ]+\\)): "));
     QString text = process.errorString();
-    if (text.startsWith(QLatin1String("execv"))) {
-        const qsizetype colon = text.indexOf(QLatin1String(": "));
-        if (colon >= 0)
-            text = text.mid(colon + 2);
-    }
+    const QRegularExpressionMatch match = callName.match(text);
+    if (match.hasMatch() && match.capturedLength() < text.size())
+        text.remove(0, match.capturedLength());
     return text;
 }
 
 } // namespace
 
-StartResult startProgram(const QString &program, const QString &switchText)
+QString findExecutable(const QString &name)
 {
-    const QString path = QFileInfo(program).absoluteFilePath();
+    const QByteArray fromEnvironment = qgetenv("PATH");
+#ifdef Q_OS_WIN
+    const QString searchPath = QString::fromLocal8Bit(fromEnvironment);
+#else
+    const QString searchPath =
+        fromEnvironment.isNull() ? defaultSearchPath() : QFile::decodeName(fromEnvironment);
+#endif
+    for (const QString &native : searchPath.split(QDir::listSeparator())) {
+        QString entry = QDir::fromNativeSeparators(native);
+        if (entry.isEmpty() || !QDir::isAbsolutePath(entry))
+            continue;
+        while (entry.size() > 1 && entry.endsWith(u'/'))
+            entry.chop(1);
+        const QString candidate = entry.endsWith(u'/') ? entry + name : entry + u'/' + name;
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return QString();
+}
+
+Prepared prepareProgram(const QString &program, const QString &switchText)
+{
+    Prepared prepared;
+    prepared.program = absoluteOf(program);
+    prepared.folder = folderOf(prepared.program);
+    prepared.switchText = switchText;
+#ifndef Q_OS_WIN
+    if (isWindowsExecutable(prepared.program)) {
+        prepared.helper = findExecutable(QStringLiteral("wine"));
+        if (prepared.helper.isEmpty())
+            prepared.error = QStringLiteral("Wine is not installed (no \"wine\" on the PATH); "
+                                            "it is needed to start Windows programs.");
+        prepared.winePrefix = winePrefixOf(prepared.program);
+    }
+#endif
+    return prepared;
+}
+
+StartResult startProgram(const Prepared &prepared)
+{
+    if (!prepared.error.isEmpty())
+        return {false, prepared.error};
+
     QProcess process;
-    process.setWorkingDirectory(programFolder(program));
+    process.setWorkingDirectory(prepared.folder);
 
 #ifdef Q_OS_WIN
     // Windows hands the program one command line and lets it split it: the
     // quoted path, then the quoted switch as it is stored, quotes inside it
     // left alone.
-    QString commandLine = QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
-    if (!switchText.isEmpty())
-        commandLine += QLatin1String(" \"") + switchText + QLatin1Char('"');
+    QString commandLine =
+        QLatin1Char('"') + QDir::toNativeSeparators(prepared.program) + QLatin1Char('"');
+    if (!prepared.switchText.isEmpty())
+        commandLine += QLatin1String(" \"") + prepared.switchText + QLatin1Char('"');
     std::wstring nativeLine = commandLine.toStdWString();
-    process.setProgram(path);
+    process.setProgram(prepared.program);
     process.setCreateProcessArgumentsModifier(
         [&nativeLine](QProcess::CreateProcessArguments *args) {
             args->arguments = nativeLine.data();
@@ -80,26 +158,21 @@ StartResult startProgram(const QString &program, const QString &switchText)
         });
 #else
     QStringList arguments;
-    if (isWindowsExecutable(path)) {
-        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-        if (wine.isEmpty())
-            return {false, QStringLiteral("Wine is not installed (no \"wine\" on the PATH); "
-                                          "it is needed to start Windows programs.")};
-        const QString prefix = winePrefixOf(path);
-        if (!prefix.isEmpty()) {
+    if (!prepared.helper.isEmpty()) {
+        if (!prepared.winePrefix.isEmpty()) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("WINEPREFIX"), prefix);
+            environment.insert(QStringLiteral("WINEPREFIX"), prepared.winePrefix);
             process.setProcessEnvironment(environment);
         }
-        process.setProgram(wine);
-        arguments << path;
+        process.setProgram(prepared.helper);
+        arguments << prepared.program;
     } else {
-        process.setProgram(path);
+        process.setProgram(prepared.program);
     }
     // The switch is one argument whatever it holds: the program must see
     // it as the single quoted argument a Windows command line would give.
-    if (!switchText.isEmpty())
-        arguments << switchText;
+    if (!prepared.switchText.isEmpty())
+        arguments << prepared.switchText;
     process.setArguments(arguments);
 #endif
 
@@ -108,9 +181,9 @@ StartResult startProgram(const QString &program, const QString &switchText)
     return {true, QString()};
 }
 
-bool changeToProgramFolder(const QString &program)
+bool changeToProgramFolder(const Prepared &prepared)
 {
-    return QDir::setCurrent(programFolder(program));
+    return QDir::setCurrent(prepared.folder);
 }
 
 } // namespace Process

@@ -5,17 +5,38 @@
 // Starting other programs and the program's own current folder.
 namespace Process {
 
+// One program, settled for starting: every path in it is absolute and every
+// helper it needs has been found, so that changing the current folder later
+// can no longer change which files are run.
+struct Prepared {
+    QString program;    // the executable, absolute
+    QString folder;     // the folder that holds it, absolute
+    QString switchText; // handed over as one single argument when not empty
+    QString helper;     // the program that runs it (Wine), absolute; empty: none
+    QString winePrefix; // the Wine prefix it lives in; empty: the inherited one
+    QString error;      // why it cannot be started, for the user; empty: it can
+};
+
 struct StartResult {
     bool started = false;
     QString error; // why it could not be started, for the user
 };
 
-// Starts `program` detached, from its own folder, with `switchText` as one
-// single argument when it is not empty; no shell is involved. A Windows
-// executable is handed to Wine on other platforms.
-StartResult startProgram(const QString &program, const QString &switchText);
+// Settles `program` (relative paths against the current folder) and the
+// helper it needs. A Windows executable is handed to Wine on other
+// platforms.
+Prepared prepareProgram(const QString &program, const QString &switchText);
 
-// Makes the folder that holds `program` the current folder.
-bool changeToProgramFolder(const QString &program);
+// Starts a prepared program detached, from its own folder, with its switch
+// as one single argument when it is not empty; no shell is involved.
+StartResult startProgram(const Prepared &prepared);
+
+// Makes the folder that holds a prepared program the current folder.
+bool changeToProgramFolder(const Prepared &prepared);
+
+// The absolute path of the executable `name` in the search path, or empty.
+// Only absolute entries count: an empty or relative entry would name a
+// different folder each time the current folder changes.
+QString findExecutable(const QString &name);
 
 } // namespace Process

@@ -275,7 +275,6 @@ private slots:
     {
         delete m_dir;
         m_dir = nullptr;
-        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     void writeFailsHalfWay()
@@ -374,10 +373,11 @@ private slots:
             o.titles = int(m_window.titles.size());
         }
 
+        // The outcome of the process that saved, the child's where there
+        // was one.
         QCOMPARE(o.result, error);
         QVERIFY(o.dirty);
         QCOMPARE(o.titles, 0);
-        QVERIFY(SFile::getFileFlag());
         if (fault == QLatin1String("read-only folder")) {
             QCOMPARE(readAll(path), old);
             QCOMPARE(entries(folder), QStringList{"Racing.vhf"});

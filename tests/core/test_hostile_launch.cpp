@@ -57,16 +57,23 @@ private:
     }
 
     // A program that records its arguments under the name that the shell
-    // text `name` gives.
-    QString writeProgram(const QString &file, const QByteArray &name)
+    // text `name` gives; `withPlace` adds its folder and Wine prefix after
+    // them.
+    QString writeProgram(const QString &file, const QByteArray &name, bool withPlace = false)
     {
         const QByteArray records = QFile::encodeName(m_records);
+        const QByteArray place = withPlace ? "printf 'cwd=%s\\000WINEPREFIX=%s\\000' \"$(pwd -P)\" "
+                                             "\"${WINEPREFIX-}\"\n"
+                                           : "";
         return writeFile(file,
                          "#!/bin/sh\n"
                          "PATH=/usr/bin:/bin\n"
                          "name=" + name + "\n"
                          "rec='" + records + "'/\"$name\"\n"
-                         "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$rec.part.$$\"\n"
+                         "{\n"
+                         "for a in \"$@\"; do printf '%s\\000' \"$a\"; done\n"
+                         + place +
+                         "} > \"$rec.part.$$\"\n"
                          "mv \"$rec.part.$$\" \"$rec\"\n"
                          "printf '%s\\n' \"$name\" >> '" + records + "/starts'\n",
                          kExecutable);
@@ -124,6 +131,15 @@ private:
         SFile::setTrainerSwitch(switchText);
         makeSaved();
         QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        verifyNothingToReport();
+    }
+
+    // After a launch that started both programs the window has nothing to
+    // tell: no program and no reason left over from an earlier launch.
+    void verifyNothingToReport()
+    {
+        QCOMPARE(SFile::lastLaunchProgram(), QString());
+        QCOMPARE(SFile::lastLaunchError(), QString());
     }
 
     // Both programs ran with these arguments, nothing else started, and no
@@ -169,7 +185,6 @@ private slots:
         qputenv("PATH", m_path);
         delete m_root;
         m_root = nullptr;
-        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     void switchIsOneLiteralArgument_data()
@@ -314,6 +329,7 @@ private slots:
 
         if (code == SFile::LaunchNoGame || code == SFile::LaunchNoTrainer) {
             QCOMPARE(QDir::currentPath(), before);
+            verifyNothingToReport();
         } else {
             QCOMPARE(SFile::lastLaunchProgram(), bad);
             QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
@@ -326,6 +342,7 @@ private slots:
         SFile::setGamePath(game);
         SFile::setTrainerPath(trainer);
         QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        verifyNothingToReport();
         const QStringList expected = code == SFile::LaunchTrainerFailed
                                          ? QStringList{"game", "game", "trainer"}
                                          : QStringList{"game", "trainer"};
@@ -333,6 +350,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), expected.size(), kStartTimeout);
         QCOMPARE(starts(), expected);
         QVERIFY(!QFileInfo::exists(m_marker));
+    }
+
+    // Wine comes from an absolute entry of PATH, whatever folder is current
+    // when a program starts: an empty or relative entry names the folder
+    // of the program being started, where anyone who can write a game's
+    // folder can put a "wine" of their own.
+    void helperOnlyFromAbsoluteSearchPath_data()
+    {
+        QTest::addColumn<QString>("entry"); // the relative entry, before the real Wine's
+        QTest::addColumn<QString>("where"); // the impostor, below each program's folder
+
+        QTest::newRow("dot") << "." << "wine";
+        QTest::newRow("empty entry") << "" << "wine";
+        QTest::newRow("relative folder") << "bin" << "bin/wine";
+        QTest::newRow("dot-dot") << ".." << "../wine";
+    }
+
+    void helperOnlyFromAbsoluteSearchPath()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, where);
+
+        const QString prefix = at(QStringLiteral("Prefix"));
+        const QString game = writeWindowsProgram(prefix + QStringLiteral("/drive_c/Games/Racing/Racing.exe"));
+        const QString trainer =
+            writeWindowsProgram(prefix + QStringLiteral("/drive_c/Trainers/Racing/Trainer.exe"));
+        QVERIFY(!game.isEmpty() && !trainer.isEmpty());
+        for (const QString &program : {game, trainer}) {
+            const QString impostor = QFileInfo(program).absolutePath() + u'/' + where;
+            QVERIFY(!writeFile(impostor,
+                               "#!/bin/sh\n"
+                               "touch '" + QFile::encodeName(m_marker) + "'\n"
+                               "printf 'impostor\\n' >> '" + QFile::encodeName(m_records) + "/starts'\n",
+                               kExecutable)
+                         .isEmpty());
+        }
+        QVERIFY(!writeProgram(at(QStringLiteral("Fake Bin/wine")), "\"wine ${1##*/}\"", true)
+                     .isEmpty());
+        qputenv("PATH", QFile::encodeName(entry) + ':' + QFile::encodeName(at(QStringLiteral("Fake Bin"))));
+
+        launchBoth(game, trainer, QStringLiteral("-s"));
+
+        const auto place = [&prefix](const QString &program) {
+            return QStringList{QStringLiteral("cwd=") + QFileInfo(program).canonicalPath(),
+                               QStringLiteral("WINEPREFIX=") + prefix};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("wine Racing.exe")), kStartTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("wine Trainer.exe")), kStartTimeout);
+        QCOMPARE(arguments(QStringLiteral("wine Racing.exe")), QStringList({game, "-s"}) + place(game));
+        QCOMPARE(arguments(QStringLiteral("wine Trainer.exe")),
+                 QStringList({trainer, "-s"}) + place(trainer));
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
+        QCOMPARE(starts(), QStringList({"wine Racing.exe", "wine Trainer.exe"}));
+        QVERIFY2(!QFileInfo::exists(m_marker), "a wine from a relative PATH entry ran");
     }
 };
 

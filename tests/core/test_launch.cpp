@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <functional>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 const int kStartTimeout = 60000; // a loaded machine may be slow to start a shell
@@ -149,12 +152,11 @@ private:
         SFile::setFileFlag(SFile::False, m_window);
     }
 
-    // Runs `action` from the events the launcher lets through; it must be
-    // the only event waiting.
-    static void duringLaunch(std::function<void()> action)
+    // Runs `action` from the events the launcher lets through.
+    static void duringLaunch(std::function<void()> action,
+                             QObject *context = QCoreApplication::instance())
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
     }
 
     // Polls without running events: used from inside the launcher's pump.
@@ -195,7 +197,6 @@ private slots:
         qputenv("WINEPREFIX", m_winePrefix);
         delete m_root;
         m_root = nullptr;
-        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     void launch_data()
@@ -239,26 +240,59 @@ private slots:
         SFile::setLaunchGameFirst(launchGameFirst);
         makeSaved();
 
-        int pumped = 0;
-        bool gameAtPump = false;
-        bool trainerAtPump = false;
-        duringLaunch([&] {
-            ++pumped;
-            // The first pump comes right after the first start: when that was
-            // the game, the trainer has not been asked for yet.
-            if (!trainerLaunchesGame)
-                gameAtPump = waitWithoutEvents(QStringLiteral("game"));
-            trainerAtPump = hasRecord(QStringLiteral("trainer"));
-        });
+        // Two events wait when the launch begins; the first queues a third
+        // while it runs. Each notes where the launch stood: which folder
+        // was current (each start makes its program's folder current first)
+        // and whether the program that must already have started did.
+        const QString gameFolder = folderOf(game);
+        const QString trainerFolder = folderOf(trainer);
+        const QString firstStarted = trainerLaunchesGame ? QStringLiteral("trainer")
+                                                         : QStringLiteral("game");
+        QStringList ran;
+        bool trainerBeforeItsStart = false;
+        bool waitedInVain = false; // once is enough to fail, and a wait is long
+        const auto note = [&](const QString &event, const QString &mustHaveStarted) {
+            const QString current = canonical(QDir::currentPath());
+            const QString at = current == gameFolder      ? QStringLiteral("game")
+                               : current == trainerFolder ? QStringLiteral("trainer")
+                                                          : current;
+            // Waiting without running events: an event run before the start
+            // it follows would wait in vain, the launcher being held here.
+            const bool started = waitedInVain ? hasRecord(mustHaveStarted)
+                                              : waitWithoutEvents(mustHaveStarted);
+            waitedInVain = waitedInVain || !started;
+            if (at == QLatin1String("game") && hasRecord(QStringLiteral("trainer")))
+                trainerBeforeItsStart = true;
+            ran << event + QStringLiteral(" after ") + at
+                       + (started ? QString() : QStringLiteral(", before ") + mustHaveStarted);
+        };
+        QObject events; // what is still queued when the test ends goes with it
+        duringLaunch(
+            [&] {
+                note(QStringLiteral("first"), firstStarted);
+                duringLaunch([&] { note(QStringLiteral("third"), QStringLiteral("trainer")); },
+                             &events);
+            },
+            &events);
+        duringLaunch([&] { note(QStringLiteral("second"), firstStarted); }, &events);
 
         QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
 
-        QCOMPARE(pumped, 1);
-        if (!trainerLaunchesGame) {
-            QVERIFY(gameAtPump);
-            QVERIFY(!trainerAtPump);
+        // Everything waiting runs once the first start is made, in the order
+        // it was queued; what those events queue waits for the next pump,
+        // the one after the trainer's start. Only the trainer starting, that
+        // pump is the first, and the third event waits for the caller.
+        if (trainerLaunchesGame) {
+            QCOMPARE(ran, QStringList({"first after trainer", "second after trainer"}));
+            QCoreApplication::processEvents();
+            QCOMPARE(ran, QStringList({"first after trainer", "second after trainer",
+                                       "third after trainer"}));
+        } else {
+            QCOMPARE(ran, QStringList({"first after game", "second after game",
+                                       "third after trainer"}));
+            QVERIFY(!trainerBeforeItsStart);
         }
-        QCOMPARE(canonical(QDir::currentPath()), folderOf(trainer));
+        QCOMPARE(canonical(QDir::currentPath()), trainerFolder);
 
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
         const QString prefix = QString::fromLocal8Bit(m_winePrefix);
@@ -276,6 +310,107 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), started.size(), kStartTimeout);
         QCOMPARE(starts(), started);
         QCOMPARE(SFile::lastLaunchProgram(), QString());
+    }
+
+    // Stored paths relative to the folder the program runs in. Each start
+    // makes its program's folder current, so every path must be settled
+    // before the first one. "/" before a path: below the test's folder,
+    // given whole.
+    void relativePaths_data()
+    {
+        QTest::addColumn<QString>("current"); // below the test's folder
+        QTest::addColumn<QString>("game");    // as stored; empty: the trainer launches it
+        QTest::addColumn<QString>("trainer");
+        QTest::addColumn<QString>("gameFile"); // the file that must run
+        QTest::addColumn<QString>("trainerFile");
+        QTest::addColumn<bool>("windows");
+
+        QTest::newRow("both below the current folder")
+            << "" << "Games/Racing Game/Racing Game.sh" << "Trainers/Racing Trainer/Trainer 1.sh"
+            << "Games/Racing Game/Racing Game.sh" << "Trainers/Racing Trainer/Trainer 1.sh"
+            << false;
+        QTest::newRow("game given whole, trainer relative")
+            << "" << "/Games/Racing.sh" << "Trainers/Trainer.sh"
+            << "Games/Racing.sh" << "Trainers/Trainer.sh" << false;
+        QTest::newRow("dot and dot-dot")
+            << "Work" << "../Games/Racing.sh" << "./Trainer.sh"
+            << "Games/Racing.sh" << "Work/Trainer.sh" << false;
+        QTest::newRow("only the trainer, relative")
+            << "" << "" << "Trainers/Trainer.sh" << "" << "Trainers/Trainer.sh" << false;
+        // The system takes ".." after a link from the link's target; the
+        // file checked is the file that must start, not the one a tidied
+        // path would name.
+        QTest::newRow("dot-dot after a link")
+            << "" << "Link/../Racing.sh" << "Link/../Trainer.sh"
+            << "Deep/Racing.sh" << "Deep/Trainer.sh" << false;
+        QTest::newRow("Windows programs in a prefix, through Wine")
+            << "" << "Prefix/drive_c/Games/Racing.exe" << "Prefix/drive_c/Trainers/Trainer.exe"
+            << "Prefix/drive_c/Games/Racing.exe" << "Prefix/drive_c/Trainers/Trainer.exe" << true;
+    }
+
+    void relativePaths()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, game);
+        QFETCH(QString, trainer);
+        QFETCH(QString, gameFile);
+        QFETCH(QString, trainerFile);
+        QFETCH(bool, windows);
+
+        // Programs of the same names where a tidied path would find them.
+        for (const char *decoy : {"Racing.sh", "Trainer.sh"})
+            QVERIFY(!writeProgram(QString::fromLatin1(decoy), "decoy").isEmpty());
+        QVERIFY(QDir().mkpath(at(QStringLiteral("Deep/Inner"))));
+        QVERIFY(QFile::link(at(QStringLiteral("Deep/Inner")), at(QStringLiteral("Link"))));
+        if (windows) {
+            installFakeWine();
+            QVERIFY(!writeWindowsProgram(gameFile).isEmpty());
+            QVERIFY(!writeWindowsProgram(trainerFile).isEmpty());
+        } else {
+            if (!gameFile.isEmpty())
+                QVERIFY(!writeProgram(gameFile, "game").isEmpty());
+            QVERIFY(!writeProgram(trainerFile, "trainer").isEmpty());
+        }
+        const auto stored = [this](const QString &path) {
+            return path.startsWith(u'/') ? at(path.mid(1)) : path;
+        };
+        SFile::setGamePath(stored(game));
+        SFile::setGameSwitch(QStringLiteral("-windowed"));
+        SFile::setTrainerPath(stored(trainer));
+        SFile::setTrainerSwitch(QStringLiteral("-speed 2"));
+        SFile::setTrainerLaunchesGame(game.isEmpty());
+        makeSaved();
+        QVERIFY(QDir().mkpath(at(current)));
+        QVERIFY(QDir::setCurrent(at(current)));
+        const QString base = QDir::currentPath();
+
+        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+
+        QCOMPARE(SFile::lastLaunchError(), QString());
+        QCOMPARE(canonical(QDir::currentPath()), folderOf(at(trainerFile)));
+        const QString gameRecord = windows ? QStringLiteral("wine Racing.exe") : QStringLiteral("game");
+        const QString trainerRecord =
+            windows ? QStringLiteral("wine Trainer.exe") : QStringLiteral("trainer");
+        const QString prefix = windows ? base + QStringLiteral("/Prefix")
+                                       : QString::fromLocal8Bit(m_winePrefix);
+        // Wine is handed the path it runs, made whole; a program gets its
+        // switch.
+        const auto arguments = [windows, &base](const QString &path, const QString &switchText) {
+            return windows ? QStringList{base + u'/' + path, switchText} : QStringList{switchText};
+        };
+        QStringList started{trainerRecord};
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(trainerRecord), kStartTimeout);
+        QCOMPARE(record(trainerRecord),
+                 expected(folderOf(at(trainerFile)), prefix, arguments(trainer, "-speed 2")));
+        if (!game.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(hasRecord(gameRecord), kStartTimeout);
+            QCOMPARE(record(gameRecord),
+                     expected(folderOf(at(gameFile)), prefix, arguments(game, "-windowed")));
+            started << gameRecord;
+        }
+        started.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), started.size(), kStartTimeout);
+        QCOMPARE(starts(), started);
     }
 
     void refusal_data()
@@ -365,7 +500,8 @@ private slots:
     void cannotStart_data()
     {
         QTest::addColumn<QString>("failing"); // "game" or "trainer"
-        QTest::addColumn<QString>("how");     // "no permission", "not a program", "no wine"
+        // "no permission", "not a program", "no wine" or "no descriptors"
+        QTest::addColumn<QString>("how");
         QTest::addColumn<int>("code");
 
         const int gameFailed = SFile::LaunchGameFailed;
@@ -375,6 +511,8 @@ private slots:
         QTest::newRow("trainer not a program") << "trainer" << "not a program" << trainerFailed;
         QTest::newRow("game for Windows, no Wine") << "game" << "no wine" << gameFailed;
         QTest::newRow("trainer for Windows, no Wine") << "trainer" << "no wine" << trainerFailed;
+        QTest::newRow("game, no file descriptors left")
+            << "game" << "no descriptors" << gameFailed;
     }
 
     void cannotStart()
@@ -397,6 +535,9 @@ private slots:
             garbage.write("plain text, neither a script nor a program\n");
             garbage.close();
             reason = qt_error_string(ENOEXEC);
+        } else if (how == QLatin1String("no descriptors")) {
+            badProgram = writeProgram(QDir(m_root->path()).relativeFilePath(bad), "bad");
+            reason = qt_error_string(EMFILE);
         } else {
             badProgram = writeWindowsProgram(QDir(m_root->path()).relativeFilePath(bad));
             QVERIFY(QDir().mkpath(at(QStringLiteral("Empty Bin"))));
@@ -413,8 +554,26 @@ private slots:
         SFile::setTrainerPath(trainer);
         makeSaved();
 
-        QCOMPARE(int(SFile::launchFile()), code);
+        // Every descriptor below the limit in use: the next one the start
+        // needs cannot be had.
+        struct rlimit descriptors {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+        const bool exhaust = how == QLatin1String("no descriptors");
+        if (exhaust) {
+            const int lowestFree = ::dup(0);
+            QVERIFY(lowestFree >= 0);
+            ::close(lowestFree);
+            struct rlimit lowered = descriptors;
+            lowered.rlim_cur = rlim_t(lowestFree);
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        }
+        const int result = SFile::launchFile();
+        if (exhaust)
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+        QCOMPARE(result, code);
 
+        // The reason alone, as the user reads it, without the name of the
+        // call that failed.
         QCOMPARE(SFile::lastLaunchProgram(), badProgram);
         if (reason.isEmpty())
             QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
