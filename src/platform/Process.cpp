@@ -106,7 +106,7 @@ QString findExecutable(const QString &name)
             continue;
         while (entry.size() > 1 && entry.endsWith(u'/'))
             entry.chop(1);
-        const QString candidate = entry.endsWith(u'/') ? entry + name : entry + u'/' + name;
+        const QString candidate = entry.endsWith(u'/') ? QString(entry + name) : QString(entry + u'/' + name);
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return candidate;
