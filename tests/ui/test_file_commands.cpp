@@ -461,7 +461,7 @@ private slots:
                           "[Trainer]\r\nTrainerLaunchesGame=false\r\nPath=/t/trainer.exe\r\nSwitch=/fly\r\n"
                           "[Game]\r\nLaunchGameFirst=false\r\nPath=/g/game.exe\r\nSwitch=-window\r\n";
         const QByteArray line = key + '=';
-        const qsizetype at = text.indexOf(line, text.indexOf('[' + section + ']')) + line.size();
+        const qsizetype at = text.indexOf(line, text.indexOf(QByteArray('[' + section + ']'))) + line.size();
         text.replace(at, text.indexOf('\r', at) - at, value);
         const QString file = path(QStringLiteral("Long.vhf"));
         QVERIFY(writeFile(file, text));
