@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -27,6 +30,18 @@ int main(int argc, char *argv[])
     // The message boxes of the start-up checks come before the window and
     // carry the program's icon all the same.
     QApplication::setWindowIcon(frmMain::programIcon());
+
+    // The user's language where a translation into it is installed: the
+    // program's own beside the program, Qt's for its dialogs' buttons. What
+    // is missing stays in English.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("varnholt"), QStringLiteral("_"),
+                        VHoltMod::programFolder() + u'/' + QLatin1String(VHOLT_TRANSLATIONS_DIR)))
+        QCoreApplication::installTranslator(&translator);
 
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);

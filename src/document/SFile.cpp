@@ -151,6 +151,13 @@ void setFileName(const QString &fileName)
     g_doc.fileName = fileName;
 }
 
+bool isUntitled()
+{
+    // The marker exactly, case and all: a name the user chose comes from a
+    // file dialog as a whole path, never as the bare word.
+    return g_doc.fileName == QLatin1String(Untitled);
+}
+
 QString getGamePath()
 {
     return g_doc.gamePath;
@@ -297,7 +304,7 @@ qint16 launchFile()
     if (g_launching)
         return LaunchBusy;
 
-    if (getFileName(false) == QLatin1String(Untitled) || getFileFlag())
+    if (isUntitled() || getFileFlag())
         return LaunchNotSaved;
     const QString trainerPath = getTrainerPath();
     if (!SpecialFolder::fileExists(trainerPath))

@@ -44,6 +44,8 @@ void setFileFlag(qint16 flag, TitleSink &window);
 // The stored name, or with `forDisplay` the name as the file manager shows it.
 QString getFileName(bool forDisplay);
 void setFileName(const QString &fileName);
+// Whether the document has never been given a file name of its own.
+bool isUntitled();
 
 QString getGamePath();
 void setGamePath(const QString &path);

@@ -4,74 +4,27 @@
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
+#include "ui_frmMain.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <limits>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
 #endif
 
 namespace {
 
-QString productName()
-{
-    return QString::fromUtf8(Product::name);
-}
-
-const QString ExecutableFilter = QStringLiteral("Executable Files (*.exe)|*.exe|All Files (*.*)|*.*");
-
-// The layout is given in client-area pixels; Qt wants each child relative
-// to its parent, so the parent's own client position is taken off.
-template <typename W>
-W *place(W *widget, QWidget *client, const QString &name, int x, int y, int width, int height)
-{
-    widget->setObjectName(name);
-    const QPoint origin = widget->parentWidget()->mapTo(client, QPoint(0, 0));
-    widget->setGeometry(x - origin.x(), y - origin.y(), width, height);
-    return widget;
-}
-
-QAction *addItem(QMenu *menu, const QString &name, const QString &caption)
-{
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(name);
-    return action;
-}
-
-QAction *addDash(QMenu *menu, const QString &name)
-{
-    QAction *action = menu->addSeparator();
-    action->setObjectName(name);
-    return action;
-}
-
-QMenu *addMenu(QWidget *owner, const QString &name, const QString &caption)
-{
-    QMenu *menu = nullptr;
-    if (auto *bar = qobject_cast<QMenuBar *>(owner))
-        menu = bar->addMenu(caption);
-    else
-        menu = static_cast<QMenu *>(owner)->addMenu(caption);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(name);
-    return menu;
-}
+// The product's name as the messages below give it.
+constexpr auto productName = &Product::displayName;
 
 // Focus that the user moved between this window's controls; not the
 // window losing or regaining activation, as around a message box.
@@ -88,17 +41,6 @@ bool userMovedFocus(Qt::FocusReason reason)
         return false;
     }
 }
-
-// A check box that a click anywhere in its box toggles. Qt's own takes
-// clicks only on the mark and the painted caption, which leaves the rest of
-// the box dead when the caption is narrower than its box.
-class WholeBoxCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
 
 // The layout was drawn for a narrow 8-point font. Where the default font
 // here is wider, a caption would be cut off inside its fixed box; such a
@@ -136,20 +78,47 @@ void styleFrame(QGroupBox *frame)
                              .arg(half));
 }
 
+// A menu's own entry in its parent menu, and its separators, are actions
+// a form cannot name; they take names from the menu: the menu's own, and
+// "<menu>Dash1", "<menu>Dash2" ... for the separators from the top.
+void nameMenuActions(QMenu *menu)
+{
+    menu->menuAction()->setObjectName(menu->objectName());
+    int dashes = 0;
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator())
+            item->setObjectName(menu->objectName() + QLatin1String("Dash")
+                                + QString::number(++dashes));
+    }
+}
+
+// Wine sets ProgramFiles only inside its own processes; a native session
+// rarely has it, and the home folder is the nearest equivalent.
+QString gameBrowseFolder()
+{
+    const QString programFiles = qEnvironmentVariable("ProgramFiles");
+    return programFiles.isEmpty() ? QDir::homePath() : programFiles;
+}
+
+QString trainerBrowseFolder()
+{
+    return SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL);
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::frmMain>())
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("[UNTITLED] - ") + productName());
+    ui->setupUi(this);
+    //: The caption for the moment before the document names the window; %1 is the product.
+    setWindowTitle(tr("[UNTITLED] - %1").arg(Product::displayName()));
     setWindowIcon(programIcon());
 
-    createControls();
-    createMenus();
-    arrangeTabOrder();
-    describeControls();
+    finishControls();
+    connectControls();
 
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -165,6 +134,8 @@ frmMain::frmMain(QWidget *parent)
     Form_Load();
 }
 
+frmMain::~frmMain() = default;
+
 QIcon frmMain::programIcon()
 {
     // The images live in this library's resources, which a static library
@@ -176,183 +147,69 @@ QIcon frmMain::programIcon()
     return icon;
 }
 
-void frmMain::createControls()
+// What the form cannot hold: how captions fit this machine's font, the
+// frames' drawing and the names of the menus' own actions.
+void frmMain::finishControls()
 {
-    m_client = new QWidget(this);
-    m_client->setObjectName(QStringLiteral("client"));
-    m_client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(m_client);
-    QWidget *c = m_client;
-
-    fraVarnFileDetails = place(new QGroupBox(QStringLiteral("General Data"), c), c,
-                               QStringLiteral("fraVarnFileDetails"), 8, 8, 425, 89);
-    picXPShim1 = place(new QWidget(fraVarnFileDetails), c, QStringLiteral("picXPShim1"),
-                       16, 24, 409, 65);
-    chkTrainerLaunchesGame =
-        place(new WholeBoxCheckBox(QStringLiteral("&Trainer Launches Game"), picXPShim1), c,
-              QStringLiteral("chkTrainerLaunchesGame"), 24, 24, 177, 17);
-    chkLaunchGameFirst = place(new WholeBoxCheckBox(QStringLiteral("&Launch Game First"), picXPShim1),
-                               c, QStringLiteral("chkLaunchGameFirst"), 24, 48, 161, 17);
-
-    fraGameData = place(new QGroupBox(QStringLiteral("Game Data"), c), c,
-                        QStringLiteral("fraGameData"), 8, 104, 425, 81);
-    picXPShim2 = place(new QWidget(fraGameData), c, QStringLiteral("picXPShim2"), 16, 120, 409, 57);
-    txtGamePath = place(new QLineEdit(picXPShim2), c, QStringLiteral("txtGamePath"), 16, 120, 409, 19);
-    lblGameSwitch = place(new QLabel(QStringLiteral("Switch:"), picXPShim2), c,
-                          QStringLiteral("lblGameSwitch"), 16, 144, 35, 13);
-    txtGameSwitch = place(new QLineEdit(picXPShim2), c, QStringLiteral("txtGameSwitch"),
-                          64, 144, 257, 19);
-    cmdBrowseGame = place(new QPushButton(QStringLiteral("Browse..."), picXPShim2), c,
-                          QStringLiteral("cmdBrowseGame"), 328, 144, 89, 25);
-
-    fraTrainerData = place(new QGroupBox(QStringLiteral("Trainer Data"), c), c,
-                           QStringLiteral("fraTrainerData"), 8, 192, 425, 89);
-    picXPShim3 = place(new QWidget(fraTrainerData), c, QStringLiteral("picXPShim3"),
-                       16, 208, 409, 65);
-    // A child of the frame itself, laid over the panel's empty top band.
-    txtTrainerPath = place(new QLineEdit(fraTrainerData), c, QStringLiteral("txtTrainerPath"),
-                           16, 208, 409, 19);
-    txtTrainerPath->raise();
-    lblTrainerSwitch = place(new QLabel(QStringLiteral("Switch:"), picXPShim3), c,
-                             QStringLiteral("lblTrainerSwitch"), 16, 232, 35, 13);
-    txtTrainerSwitch = place(new QLineEdit(picXPShim3), c, QStringLiteral("txtTrainerSwitch"),
-                             64, 232, 257, 19);
-    cmdBrowseTrainer = place(new QPushButton(QStringLiteral("Browse..."), picXPShim3), c,
-                             QStringLiteral("cmdBrowseTrainer"), 328, 232, 89, 25);
-
-    cmdLaunch = place(new QPushButton(QStringLiteral("&Launch"), c), c, QStringLiteral("cmdLaunch"),
-                      360, 288, 73, 33);
-
-    for (QGroupBox *frame : {fraVarnFileDetails, fraGameData, fraTrainerData})
+    for (QGroupBox *frame : {ui->fraVarnFileDetails, ui->fraGameData, ui->fraTrainerData})
         styleFrame(frame);
-    for (QLabel *label : {lblGameSwitch, lblTrainerSwitch})
+    for (QLabel *label : {ui->lblGameSwitch, ui->lblTrainerSwitch})
         fitCaption(label, label->text(), label->width());
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth)
         + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-    for (QCheckBox *check : {chkTrainerLaunchesGame, chkLaunchGameFirst})
+    for (QCheckBox *check : {ui->chkTrainerLaunchesGame, ui->chkLaunchGameFirst})
         fitCaption(check, check->text(), check->width() - indicator);
 
-    // A text box keeps 32,767 characters unless told otherwise, and the cut
-    // text would reach the document through the change events: a value
-    // opened from a VarnFile must come back out of the boxes whole.
-    for (QLineEdit *box : {txtGamePath, txtGameSwitch, txtTrainerPath, txtTrainerSwitch})
-        box->setMaxLength(std::numeric_limits<int>::max());
-
-    lblGameSwitch->setBuddy(txtGameSwitch);
-    lblTrainerSwitch->setBuddy(txtTrainerSwitch);
-    // Enter and Esc press nothing in this window.
-    for (QPushButton *button : {cmdBrowseGame, cmdBrowseTrainer, cmdLaunch}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-
-    connect(txtGamePath, &QLineEdit::textChanged, this, &frmMain::txtGamePath_Change);
-    connect(txtGameSwitch, &QLineEdit::textChanged, this, &frmMain::txtGameSwitch_Change);
-    connect(txtTrainerPath, &QLineEdit::textChanged, this, &frmMain::txtTrainerPath_Change);
-    connect(txtTrainerSwitch, &QLineEdit::textChanged, this, &frmMain::txtTrainerSwitch_Change);
-    connect(chkTrainerLaunchesGame, &QCheckBox::toggled, this, &frmMain::chkTrainerLaunchesGame_Click);
-    connect(chkLaunchGameFirst, &QCheckBox::toggled, this, &frmMain::chkLaunchGameFirst_Click);
-    connect(cmdBrowseGame, &QPushButton::clicked, this, &frmMain::cmdBrowseGame_Click);
-    connect(cmdBrowseTrainer, &QPushButton::clicked, this, &frmMain::cmdBrowseTrainer_Click);
-    connect(cmdLaunch, &QPushButton::clicked, this, &frmMain::cmdLaunch_Click);
-    txtGamePath->installEventFilter(this);
-    txtTrainerPath->installEventFilter(this);
+    for (QMenu *menu : {ui->mnuFile, ui->mnuProject, ui->mnuProjectBrowse, ui->mnuProjectSwitch,
+                        ui->mnuHelp})
+        nameMenuActions(menu);
 }
 
-void frmMain::createMenus()
+void frmMain::connectControls()
 {
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("menuBar"));
+    connect(ui->txtGamePath, &QLineEdit::textChanged, this, &frmMain::txtGamePath_Change);
+    connect(ui->txtGameSwitch, &QLineEdit::textChanged, this, &frmMain::txtGameSwitch_Change);
+    connect(ui->txtTrainerPath, &QLineEdit::textChanged, this, &frmMain::txtTrainerPath_Change);
+    connect(ui->txtTrainerSwitch, &QLineEdit::textChanged, this, &frmMain::txtTrainerSwitch_Change);
+    connect(ui->chkTrainerLaunchesGame, &QCheckBox::toggled, this,
+            &frmMain::chkTrainerLaunchesGame_Click);
+    connect(ui->chkLaunchGameFirst, &QCheckBox::toggled, this, &frmMain::chkLaunchGameFirst_Click);
+    connect(ui->cmdBrowseGame, &QPushButton::clicked, this, &frmMain::cmdBrowseGame_Click);
+    connect(ui->cmdBrowseTrainer, &QPushButton::clicked, this, &frmMain::cmdBrowseTrainer_Click);
+    connect(ui->cmdLaunch, &QPushButton::clicked, this, &frmMain::cmdLaunch_Click);
+    for (Side side : Sides)
+        parts(side).path->installEventFilter(this);
 
-    mnuFile = addMenu(bar, QStringLiteral("mnuFile"), QStringLiteral("&File"));
-    mnuFileNew = addItem(mnuFile, QStringLiteral("mnuFileNew"), QStringLiteral("&New"));
-    mnuFileOpen = addItem(mnuFile, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open..."));
-    mnuFileDash1 = addDash(mnuFile, QStringLiteral("mnuFileDash1"));
-    mnuFileSave = addItem(mnuFile, QStringLiteral("mnuFileSave"), QStringLiteral("&Save"));
-    mnuFileSaveAs = addItem(mnuFile, QStringLiteral("mnuFileSaveAs"), QStringLiteral("Save &As..."));
-    mnuFileDash2 = addDash(mnuFile, QStringLiteral("mnuFileDash2"));
-    mnuFileExit = addItem(mnuFile, QStringLiteral("mnuFileExit"), QStringLiteral("E&xit"));
-
-    mnuProject = addMenu(bar, QStringLiteral("mnuProject"), QStringLiteral("&Project"));
-    mnuProjectBrowse = addMenu(mnuProject, QStringLiteral("mnuProjectBrowse"), QStringLiteral("&Browse"));
-    mnuProjectBrowseGame = addItem(mnuProjectBrowse, QStringLiteral("mnuProjectBrowseGame"),
-                                   QStringLiteral("&Game..."));
-    mnuProjectBrowseTrainer = addItem(mnuProjectBrowse, QStringLiteral("mnuProjectBrowseTrainer"),
-                                      QStringLiteral("&Trainer..."));
-    mnuProjectDash1 = addDash(mnuProject, QStringLiteral("mnuProjectDash1"));
-    mnuProjectSwitch = addMenu(mnuProject, QStringLiteral("mnuProjectSwitch"), QStringLiteral("&Switch"));
-    mnuProjrectSwitchGame = addItem(mnuProjectSwitch, QStringLiteral("mnuProjrectSwitchGame"),
-                                    QStringLiteral("&Game..."));
-    mnuProjectSwitchTrainer = addItem(mnuProjectSwitch, QStringLiteral("mnuProjectSwitchTrainer"),
-                                      QStringLiteral("&Trainer..."));
-    mnuProjectDash2 = addDash(mnuProject, QStringLiteral("mnuProjectDash2"));
-    mnuProjectLaunch = addItem(mnuProject, QStringLiteral("mnuProjectLaunch"), QStringLiteral("&Launch"));
-
-    mnuHelp = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
-    mnuHelpAbout = addItem(mnuHelp, QStringLiteral("mnuHelpAbout"), QStringLiteral("&About..."));
-    mnuHelpCheckForUpdate = addItem(mnuHelp, QStringLiteral("mnuHelpCheckForUpdate"),
-                                    QStringLiteral("&Check for Update"));
-
-    mnuFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuProjectLaunch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-
-    connect(mnuFileNew, &QAction::triggered, this, &frmMain::mnuFileNew_Click);
-    connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
-    connect(mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
-    connect(mnuFileSaveAs, &QAction::triggered, this, &frmMain::mnuFileSaveAs_Click);
-    connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
-    connect(mnuProjectBrowseGame, &QAction::triggered, this, &frmMain::mnuProjectBrowseGame_Click);
-    connect(mnuProjectBrowseTrainer, &QAction::triggered, this,
+    connect(ui->mnuFileNew, &QAction::triggered, this, &frmMain::mnuFileNew_Click);
+    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
+    connect(ui->mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
+    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmMain::mnuFileSaveAs_Click);
+    connect(ui->mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+    connect(ui->mnuProjectBrowseGame, &QAction::triggered, this,
+            &frmMain::mnuProjectBrowseGame_Click);
+    connect(ui->mnuProjectBrowseTrainer, &QAction::triggered, this,
             &frmMain::mnuProjectBrowseTrainer_Click);
-    connect(mnuProjrectSwitchGame, &QAction::triggered, this, &frmMain::mnuProjrectSwitchGame_Click);
-    connect(mnuProjectSwitchTrainer, &QAction::triggered, this,
+    connect(ui->mnuProjrectSwitchGame, &QAction::triggered, this,
+            &frmMain::mnuProjrectSwitchGame_Click);
+    connect(ui->mnuProjectSwitchTrainer, &QAction::triggered, this,
             &frmMain::mnuProjectSwitchTrainer_Click);
-    connect(mnuProjectLaunch, &QAction::triggered, this, &frmMain::mnuProjectLaunch_Click);
-    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
-    connect(mnuHelpCheckForUpdate, &QAction::triggered, this, &frmMain::mnuHelpCheckForUpdate_Click);
+    connect(ui->mnuProjectLaunch, &QAction::triggered, this, &frmMain::mnuProjectLaunch_Click);
+    connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+    connect(ui->mnuHelpCheckForUpdate, &QAction::triggered, this,
+            &frmMain::mnuHelpCheckForUpdate_Click);
 }
 
-void frmMain::arrangeTabOrder()
+frmMain::SideParts frmMain::parts(Side side) const
 {
-    const QList<QWidget *> order = {chkTrainerLaunchesGame, chkLaunchGameFirst, txtGamePath,
-                                    txtGameSwitch, cmdBrowseGame, txtTrainerPath,
-                                    txtTrainerSwitch, cmdBrowseTrainer, cmdLaunch};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-void frmMain::describeControls()
-{
-    // A screen reader would otherwise speak the path boxes as nameless
-    // text fields and the two browse buttons as the same "Browse...".
-    struct Spoken {
-        QWidget *control;
-        const char *name;
-        const char *description;
-    };
-    const Spoken spoken[] = {
-        {chkTrainerLaunchesGame, "Trainer launches game",
-         "The trainer starts the game itself, so only the trainer is started and the game "
-         "data is not used"},
-        {chkLaunchGameFirst, "Launch game first",
-         "Saved with the VarnFile; Launch starts the game before the trainer either way"},
-        {txtGamePath, "Game path", "Full path of the game's program; Browse fills it in"},
-        {txtGameSwitch, "Game switch", "Command-line switch the game is started with"},
-        {cmdBrowseGame, "Browse for the game", "Choose the game's program in a file dialog"},
-        {txtTrainerPath, "Trainer path", "Full path of the trainer's program; Browse fills it in"},
-        {txtTrainerSwitch, "Trainer switch", "Command-line switch the trainer is started with"},
-        {cmdBrowseTrainer, "Browse for the trainer", "Choose the trainer's program in a file dialog"},
-        {cmdLaunch, "Launch", "Start the game and the trainer of the saved VarnFile"},
-    };
-    for (const Spoken &s : spoken) {
-        s.control->setAccessibleName(QString::fromUtf8(s.name));
-        s.control->setAccessibleDescription(QString::fromUtf8(s.description));
-    }
-    // The path boxes have no label of their own: say what goes in them.
-    txtGamePath->setPlaceholderText(QStringLiteral("Path of the game's program"));
-    txtTrainerPath->setPlaceholderText(QStringLiteral("Path of the trainer's program"));
+    if (side == Side::Game)
+        return {ui->txtGamePath, ui->txtGameSwitch, tr("Locate Game"), &gameBrowseFolder,
+                tr("Please enter a game switch"), tr("Input Game Switch"), &SFile::setGamePath,
+                &SFile::setGameSwitch, &frmMain::txtGamePath_GotFocus,
+                &frmMain::txtGamePath_LostFocus};
+    return {ui->txtTrainerPath, ui->txtTrainerSwitch, tr("Locate Trainer"), &trainerBrowseFolder,
+            tr("Please enter a trainer switch"), tr("Input Trainer Switch"), &SFile::setTrainerPath,
+            &SFile::setTrainerSwitch, &frmMain::txtTrainerPath_GotFocus,
+            &frmMain::txtTrainerPath_LostFocus};
 }
 
 void frmMain::Form_Load()
@@ -360,7 +217,7 @@ void frmMain::Form_Load()
     SFile::setFileName(QString::fromLatin1(SFile::Untitled));
     SFile::setFileFlag(SFile::False, *this);
     // Decided once: the item keeps this visibility for the whole run.
-    mnuHelpCheckForUpdate->setVisible(VHoltMod::updaterPresent());
+    ui->mnuHelpCheckForUpdate->setVisible(VHoltMod::updaterPresent());
 }
 
 void frmMain::setTitle(const QString &title)
@@ -374,12 +231,12 @@ void frmMain::setTitle(const QString &title)
 
 QColor frmMain::windowBackground() const
 {
-    return QApplication::palette(txtGamePath).color(QPalette::Active, QPalette::Base);
+    return QApplication::palette(ui->txtGamePath).color(QPalette::Active, QPalette::Base);
 }
 
 QColor frmMain::buttonFace() const
 {
-    return QApplication::palette(cmdLaunch).color(QPalette::Active, QPalette::Button);
+    return QApplication::palette(ui->cmdLaunch).color(QPalette::Active, QPalette::Button);
 }
 
 void frmMain::setBoxColour(QLineEdit *box, const QColor &colour)
@@ -393,43 +250,51 @@ void frmMain::setBoxColour(QLineEdit *box, const QColor &colour)
 
 void frmMain::txtGamePath_Change()
 {
-    // The typed path is the document's path: Save writes and Launch starts
-    // what the box shows.
-    SFile::setGamePath(txtGamePath->text());
-    SFile::setFileFlag(SFile::True, *this);
+    pathChanged(Side::Game);
 }
 
 void frmMain::txtGameSwitch_Change()
 {
-    SFile::setGameSwitch(txtGameSwitch->text());
-    SFile::setFileFlag(SFile::True, *this);
+    switchChanged(Side::Game);
 }
 
 void frmMain::txtTrainerPath_Change()
 {
-    SFile::setTrainerPath(txtTrainerPath->text());
-    SFile::setFileFlag(SFile::True, *this);
+    pathChanged(Side::Trainer);
 }
 
 void frmMain::txtTrainerSwitch_Change()
 {
-    SFile::setTrainerSwitch(txtTrainerSwitch->text());
+    switchChanged(Side::Trainer);
+}
+
+void frmMain::pathChanged(Side side)
+{
+    // The typed path is the document's path: Save writes and Launch starts
+    // what the box shows.
+    const SideParts p = parts(side);
+    p.setPath(p.path->text());
+    SFile::setFileFlag(SFile::True, *this);
+}
+
+void frmMain::switchChanged(Side side)
+{
+    const SideParts p = parts(side);
+    p.setSwitch(p.switchBox->text());
     SFile::setFileFlag(SFile::True, *this);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const bool in = event->type() == QEvent::FocusIn;
-        if (userMovedFocus(static_cast<QFocusEvent *>(event)->reason())) {
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && userMovedFocus(static_cast<QFocusEvent *>(event)->reason())) {
+        for (Side side : Sides) {
+            const SideParts p = parts(side);
             // Run once the focus has settled: the check may open a message
             // box, which must not start inside Qt's own focus change.
-            if (watched == txtGamePath)
-                QTimer::singleShot(0, this, in ? &frmMain::txtGamePath_GotFocus
-                                               : &frmMain::txtGamePath_LostFocus);
-            else if (watched == txtTrainerPath)
-                QTimer::singleShot(0, this, in ? &frmMain::txtTrainerPath_GotFocus
-                                               : &frmMain::txtTrainerPath_LostFocus);
+            if (watched == p.path)
+                QTimer::singleShot(0, this,
+                                   event->type() == QEvent::FocusIn ? p.gotFocus : p.lostFocus);
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -437,22 +302,22 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 void frmMain::txtGamePath_GotFocus()
 {
-    checkPathBox(txtGamePath);
+    checkPathBox(ui->txtGamePath);
 }
 
 void frmMain::txtGamePath_LostFocus()
 {
-    checkPathBox(txtGamePath);
+    checkPathBox(ui->txtGamePath);
 }
 
 void frmMain::txtTrainerPath_GotFocus()
 {
-    checkPathBox(txtTrainerPath);
+    checkPathBox(ui->txtTrainerPath);
 }
 
 void frmMain::txtTrainerPath_LostFocus()
 {
-    checkPathBox(txtTrainerPath);
+    checkPathBox(ui->txtTrainerPath);
 }
 
 // ---- Project commands -----------------------------------------------------
@@ -467,15 +332,16 @@ void frmMain::checkPathBox(QLineEdit *box)
         return;
     }
     setBoxColour(box, missingFileColour());
-    msgBox(QStringLiteral("The file \"") + text + QStringLiteral("\" does not exist!"),
-           Dialogs::OkExclamation);
+    //: %1 is the path in the box.
+    msgBox(tr("The file \"%1\" does not exist!").arg(text), Dialogs::OkExclamation);
 }
 
 void frmMain::setUpBrowse(const QString &title, const QString &initDir)
 {
     // The file name stays as the last dialog left it.
     m_cdgVarnFile.title = title;
-    m_cdgVarnFile.filter = ExecutableFilter;
+    //: File types as "description|pattern" pairs: translate the descriptions only.
+    m_cdgVarnFile.filter = tr("Executable Files (*.exe)|*.exe|All Files (*.*)|*.*");
     m_cdgVarnFile.defaultExt = QStringLiteral("exe");
     m_cdgVarnFile.fileMustExist = true;
     m_cdgVarnFile.initDir = initDir;
@@ -483,31 +349,24 @@ void frmMain::setUpBrowse(const QString &title, const QString &initDir)
 
 void frmMain::cmdBrowseGame_Click()
 {
-    // Wine sets ProgramFiles only inside its own processes; a native
-    // session rarely has it, and the home folder is the nearest equivalent.
-    QString start = qEnvironmentVariable("ProgramFiles");
-    if (start.isEmpty())
-        start = QDir::homePath();
-    setUpBrowse(QStringLiteral("Locate Game"), start);
-    if (!dialogs().showOpen(m_cdgVarnFile))
-        return;
-    const QString chosen = m_cdgVarnFile.fileName;
-    txtGamePath->setText(chosen);
-    SFile::setGamePath(chosen);
-    checkPathBox(txtGamePath);
-    SFile::setFileFlag(SFile::True, *this);
+    browseFor(Side::Game);
 }
 
 void frmMain::cmdBrowseTrainer_Click()
 {
-    setUpBrowse(QStringLiteral("Locate Trainer"),
-                SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL));
+    browseFor(Side::Trainer);
+}
+
+void frmMain::browseFor(Side side)
+{
+    const SideParts p = parts(side);
+    setUpBrowse(p.browseTitle, p.browseFolder());
     if (!dialogs().showOpen(m_cdgVarnFile))
         return;
     const QString chosen = m_cdgVarnFile.fileName;
-    txtTrainerPath->setText(chosen);
-    SFile::setTrainerPath(chosen);
-    checkPathBox(txtTrainerPath);
+    p.path->setText(chosen);
+    p.setPath(chosen);
+    checkPathBox(p.path);
     SFile::setFileFlag(SFile::True, *this);
 }
 
@@ -523,47 +382,46 @@ void frmMain::mnuProjectBrowseTrainer_Click()
 
 void frmMain::mnuProjrectSwitchGame_Click()
 {
-    const QString text = dialogs().inputBox(QStringLiteral("Please enter a game switch"),
-                                            QStringLiteral("Input Game Switch"));
-    if (text.isEmpty())
-        return;
-    txtGameSwitch->setText(text);
-    SFile::setGameSwitch(text);
-    SFile::setFileFlag(SFile::True, *this);
+    askForSwitch(Side::Game);
 }
 
 void frmMain::mnuProjectSwitchTrainer_Click()
 {
-    const QString text = dialogs().inputBox(QStringLiteral("Please enter a trainer switch"),
-                                            QStringLiteral("Input Trainer Switch"));
+    askForSwitch(Side::Trainer);
+}
+
+void frmMain::askForSwitch(Side side)
+{
+    const SideParts p = parts(side);
+    const QString text = dialogs().inputBox(p.switchPrompt, p.switchTitle);
     if (text.isEmpty())
         return;
-    txtTrainerSwitch->setText(text);
-    SFile::setTrainerSwitch(text);
+    p.switchBox->setText(text);
+    p.setSwitch(text);
     SFile::setFileFlag(SFile::True, *this);
 }
 
 void frmMain::chkLaunchGameFirst_Click()
 {
-    SFile::setLaunchGameFirst(chkLaunchGameFirst->isChecked());
+    SFile::setLaunchGameFirst(ui->chkLaunchGameFirst->isChecked());
     SFile::setFileFlag(SFile::True, *this);
 }
 
 void frmMain::chkTrainerLaunchesGame_Click()
 {
-    const bool checked = chkTrainerLaunchesGame->isChecked();
+    const bool checked = ui->chkTrainerLaunchesGame->isChecked();
     SFile::setTrainerLaunchesGame(checked);
-    txtGamePath->setEnabled(!checked);
-    txtGameSwitch->setEnabled(!checked);
-    cmdBrowseGame->setEnabled(!checked);
-    mnuProjectBrowseGame->setEnabled(!checked);
-    mnuProjrectSwitchGame->setEnabled(!checked);
-    picXPShim2->setEnabled(!checked);
-    fraGameData->setEnabled(!checked);
-    lblGameSwitch->setEnabled(!checked);
+    ui->txtGamePath->setEnabled(!checked);
+    ui->txtGameSwitch->setEnabled(!checked);
+    ui->cmdBrowseGame->setEnabled(!checked);
+    ui->mnuProjectBrowseGame->setEnabled(!checked);
+    ui->mnuProjrectSwitchGame->setEnabled(!checked);
+    ui->picXPShim2->setEnabled(!checked);
+    ui->fraGameData->setEnabled(!checked);
+    ui->lblGameSwitch->setEnabled(!checked);
     const QColor colour = checked ? buttonFace() : windowBackground();
-    setBoxColour(txtGamePath, colour);
-    setBoxColour(txtGameSwitch, colour);
+    setBoxColour(ui->txtGamePath, colour);
+    setBoxColour(ui->txtGameSwitch, colour);
     SFile::setFileFlag(SFile::True, *this);
 }
 
@@ -616,22 +474,24 @@ void frmMain::refreshFromDocument()
 {
     // Each control raises its own event here, as if the user had set it;
     // the caller marks the document clean afterwards.
-    chkLaunchGameFirst->setChecked(SFile::getLaunchGameFirst());
-    chkTrainerLaunchesGame->setChecked(SFile::getTrainerLaunchesGame());
-    txtGamePath->setText(SFile::getGamePath());
-    txtGameSwitch->setText(SFile::getGameSwitch());
-    txtTrainerPath->setText(SFile::getTrainerPath());
-    txtTrainerSwitch->setText(SFile::getTrainerSwitch());
+    ui->chkLaunchGameFirst->setChecked(SFile::getLaunchGameFirst());
+    ui->chkTrainerLaunchesGame->setChecked(SFile::getTrainerLaunchesGame());
+    ui->txtGamePath->setText(SFile::getGamePath());
+    ui->txtGameSwitch->setText(SFile::getGameSwitch());
+    ui->txtTrainerPath->setText(SFile::getTrainerPath());
+    ui->txtTrainerSwitch->setText(SFile::getTrainerSwitch());
     // A path box checked red before now holds a path nobody has checked,
     // and the option's handler only ran if the option changed: every box
     // starts again from the colour the option gives it.
     const QColor game = SFile::getTrainerLaunchesGame() ? buttonFace() : windowBackground();
-    setBoxColour(txtGamePath, game);
-    setBoxColour(txtGameSwitch, game);
-    setBoxColour(txtTrainerPath, windowBackground());
-    setBoxColour(txtTrainerSwitch, windowBackground());
+    setBoxColour(ui->txtGamePath, game);
+    setBoxColour(ui->txtGameSwitch, game);
+    setBoxColour(ui->txtTrainerPath, windowBackground());
+    setBoxColour(ui->txtTrainerSwitch, windowBackground());
 }
 
+// The one save-first question of New, Open and closing, each asking it in
+// its own words.
 bool frmMain::offerToSave(const QString &question)
 {
     switch (msgBox(question, Dialogs::YesNoCancelQuestion)) {
@@ -653,11 +513,11 @@ void frmMain::mnuFileNew_Click()
 void frmMain::newFile()
 {
     if (SFile::getFileFlag()) {
-        if (!offerToSave(QStringLiteral("Would you like to save your work before creating a new VarnFile?")))
+        if (!offerToSave(tr("Would you like to save your work before creating a new VarnFile?")))
             return;
     } else {
-        if (msgBox(QStringLiteral("Close ") + SFile::getFileName(true)
-                       + QStringLiteral(" and create a new VarnFile?"),
+        //: %1 is the open VarnFile's name.
+        if (msgBox(tr("Close %1 and create a new VarnFile?").arg(SFile::getFileName(true)),
                    Dialogs::YesNoQuestion)
             != Dialogs::Yes)
             return;
@@ -670,12 +530,13 @@ void frmMain::newFile()
 void frmMain::mnuFileOpen_Click()
 {
     if (SFile::getFileFlag()
-        && !offerToSave(QStringLiteral("Would you like to save your work before opening another VarnFile?")))
+        && !offerToSave(tr("Would you like to save your work before opening another VarnFile?")))
         return;
 
-    m_cdgVarnFile.title = QStringLiteral("Open VarnFile");
+    m_cdgVarnFile.title = tr("Open VarnFile");
     m_cdgVarnFile.defaultExt = QStringLiteral("vhf");
-    m_cdgVarnFile.filter = QStringLiteral("Varnholt File (*.vhf)|*.vhf");
+    //: File types as "description|pattern" pairs: translate the descriptions only.
+    m_cdgVarnFile.filter = tr("Varnholt File (*.vhf)|*.vhf");
     m_cdgVarnFile.initDir = varnFileFolder();
     m_cdgVarnFile.fileMustExist = true;
     if (!dialogs().showOpen(m_cdgVarnFile))
@@ -721,7 +582,7 @@ void frmMain::tellOpenRefused(qint16 result, const QString &fileName)
 
 bool frmMain::mnuFileSave_Click()
 {
-    if (SFile::getFileName(false) == QLatin1String(SFile::Untitled))
+    if (SFile::isUntitled())
         return mnuFileSaveAs_Click();
     const int error = SFile::saveFile(*this, SFile::getFileName(false));
     if (error != 0) {
@@ -755,8 +616,9 @@ void frmMain::showSaveError(int error)
 
 QString frmMain::showSaveDialog()
 {
-    m_cdgVarnFile.title = QStringLiteral("Save VarnFile");
-    m_cdgVarnFile.filter = QStringLiteral("VarnFile (*.vhf)|*.vhf");
+    m_cdgVarnFile.title = tr("Save VarnFile");
+    //: File types as "description|pattern" pairs: translate the descriptions only.
+    m_cdgVarnFile.filter = tr("VarnFile (*.vhf)|*.vhf");
     m_cdgVarnFile.initDir = varnFileFolder();
     m_cdgVarnFile.defaultExt = QStringLiteral("vhf");
     if (!dialogs().showSave(m_cdgVarnFile))
@@ -780,37 +642,11 @@ void frmMain::closeEvent(QCloseEvent *event)
 bool frmMain::Form_QueryUnload()
 {
     if (!SFile::getFileFlag()) {
-        return msgBox(QStringLiteral("Are you sure you want to exit ") + productName()
-                          + QStringLiteral("?"),
+        return msgBox(tr("Are you sure you want to exit %1?").arg(Product::displayName()),
                       Dialogs::YesNoQuestion)
             != Dialogs::Yes;
     }
-
-    switch (msgBox(QStringLiteral("Would you like to save your work before exiting?"),
-                   Dialogs::YesNoCancelQuestion)) {
-    case Dialogs::Yes: {
-        const QString previous = SFile::getFileName(false);
-        if (previous.compare(QLatin1String(SFile::Untitled), Qt::CaseInsensitive) == 0) {
-            const QString chosen = showSaveDialog();
-            if (chosen == QLatin1String(SaveCancelled) || chosen.isEmpty())
-                return true;
-            SFile::setFileName(chosen);
-        }
-        const int error = SFile::saveFile(*this, SFile::getFileName(false));
-        if (error != 0) {
-            // The user asked to keep this work: stay open rather than lose it,
-            // under the name it had.
-            SFile::setFileName(previous);
-            showSaveError(error);
-            return true;
-        }
-        return false;
-    }
-    case Dialogs::No:
-        return false;
-    default:
-        return true;
-    }
+    return !offerToSave(tr("Would you like to save your work before exiting?"));
 }
 
 bool frmMain::sessionEnding(bool interactionAllowed)

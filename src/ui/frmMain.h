@@ -5,22 +5,23 @@
 #include <QColor>
 #include <QIcon>
 #include <QMainWindow>
+#include <memory>
 
-class QAction;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
-class QPushButton;
 class QSessionManager;
 
+namespace Ui {
+class frmMain;
+}
+
 // The program's one window: it shows the open VarnFile and runs the File,
-// Project and Help commands on it.
+// Project and Help commands on it. Its controls and menus are described in
+// frmMain.ui.
 class frmMain : public QMainWindow, public TitleSink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
 
     void setTitle(const QString &title) override;
 
@@ -89,10 +90,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void createControls();
-    void createMenus();
-    void arrangeTabOrder();
-    void describeControls();
+    // The game's and the trainer's fields and commands work alike; each
+    // command takes the side it works on.
+    enum class Side { Game, Trainer };
+    static constexpr Side Sides[] = {Side::Game, Side::Trainer};
+    // What one side's commands need: its boxes, texts and document setters.
+    struct SideParts {
+        QLineEdit *path;
+        QLineEdit *switchBox;
+        QString browseTitle;
+        QString (*browseFolder)();
+        QString switchPrompt;
+        QString switchTitle;
+        void (*setPath)(const QString &);
+        void (*setSwitch)(const QString &);
+        void (frmMain::*gotFocus)();
+        void (frmMain::*lostFocus)();
+    };
+    SideParts parts(Side side) const;
+
+    void pathChanged(Side side);
+    void switchChanged(Side side);
+    void browseFor(Side side);
+    void askForSwitch(Side side);
+
+    void finishControls();
+    void connectControls();
     void Form_Load();
 
     void commitDataRequest(QSessionManager &manager);
@@ -107,49 +130,9 @@ private:
     void showSaveError(int error);
     void setBoxColour(QLineEdit *box, const QColor &colour);
 
+    const std::unique_ptr<Ui::frmMain> ui;
+
     // The one file dialog of the window: every command sets it up before
     // showing it, and it keeps the last chosen name between them.
     Dialogs::FileDialog m_cdgVarnFile;
-
-    QWidget *m_client = nullptr;
-
-    QGroupBox *fraVarnFileDetails = nullptr;
-    QWidget *picXPShim1 = nullptr;
-    QCheckBox *chkTrainerLaunchesGame = nullptr;
-    QCheckBox *chkLaunchGameFirst = nullptr;
-    QGroupBox *fraGameData = nullptr;
-    QWidget *picXPShim2 = nullptr;
-    QLineEdit *txtGamePath = nullptr;
-    QLabel *lblGameSwitch = nullptr;
-    QLineEdit *txtGameSwitch = nullptr;
-    QPushButton *cmdBrowseGame = nullptr;
-    QGroupBox *fraTrainerData = nullptr;
-    QWidget *picXPShim3 = nullptr;
-    QLineEdit *txtTrainerPath = nullptr;
-    QLabel *lblTrainerSwitch = nullptr;
-    QLineEdit *txtTrainerSwitch = nullptr;
-    QPushButton *cmdBrowseTrainer = nullptr;
-    QPushButton *cmdLaunch = nullptr;
-
-    QMenu *mnuFile = nullptr;
-    QAction *mnuFileNew = nullptr;
-    QAction *mnuFileOpen = nullptr;
-    QAction *mnuFileDash1 = nullptr;
-    QAction *mnuFileSave = nullptr;
-    QAction *mnuFileSaveAs = nullptr;
-    QAction *mnuFileDash2 = nullptr;
-    QAction *mnuFileExit = nullptr;
-    QMenu *mnuProject = nullptr;
-    QMenu *mnuProjectBrowse = nullptr;
-    QAction *mnuProjectBrowseGame = nullptr;
-    QAction *mnuProjectBrowseTrainer = nullptr;
-    QAction *mnuProjectDash1 = nullptr;
-    QMenu *mnuProjectSwitch = nullptr;
-    QAction *mnuProjrectSwitchGame = nullptr;
-    QAction *mnuProjectSwitchTrainer = nullptr;
-    QAction *mnuProjectDash2 = nullptr;
-    QAction *mnuProjectLaunch = nullptr;
-    QMenu *mnuHelp = nullptr;
-    QAction *mnuHelpAbout = nullptr;
-    QAction *mnuHelpCheckForUpdate = nullptr;
 };

@@ -234,6 +234,28 @@ private slots:
         QVERIFY(m_window.titles.isEmpty());
     }
 
+    void untitledIsTheMarkerAlone_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("the marker") << "untitled" << true;
+        QTest::newRow("other letter case") << "Untitled" << false;
+        QTest::newRow("a file of that name") << "/home/ann/untitled" << false;
+        QTest::newRow("a saved VarnFile") << "/home/ann/Racing.vhf" << false;
+        QTest::newRow("no name yet") << "" << false;
+    }
+
+    void untitledIsTheMarkerAlone()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, untitled);
+        SFile::setFileName(fileName);
+        QCOMPARE(SFile::isUntitled(), untitled);
+        // Launch refuses for want of a save exactly when the document is
+        // untitled (the empty trainer path refuses the others).
+        QCOMPARE(SFile::launchFile() == SFile::LaunchNotSaved, untitled);
+    }
+
     void saveNewFile_data()
     {
         QTest::addColumn<bool>("trainerLaunchesGame");

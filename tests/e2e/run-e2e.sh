@@ -4,6 +4,10 @@
 # with xdotool. Each case is set up only by the files it leaves in that home.
 #
 #   run-e2e.sh path/to/VHolt
+#
+# VHOLT_LRELEASE (Qt's lrelease) and VHOLT_TRANSLATIONS_DIR (where the
+# translations lie, relative to the program's folder) come from the build;
+# without them Debian's lrelease and the usual layout are taken.
 set -uo pipefail
 
 vholt=${1:?usage: run-e2e.sh path/to/VHolt}
@@ -24,6 +28,8 @@ if [ "${2:-}" != "--on-display" ]; then
 fi
 xdotool getdisplaygeometry >/dev/null || { echo "the virtual display is not usable" >&2; exit 1; }
 
+lrelease=${VHOLT_LRELEASE:-/usr/lib/qt6/bin/lrelease}
+translations_dir=${VHOLT_TRANSLATIONS_DIR:-../share/quillmarsh-varnholt/translations}
 product="Quillmarsh Varnholt"
 main_title="untitled - $product"
 # Every message box of the program carries the bare product name.
@@ -249,11 +255,53 @@ case_command_line_ignored() {
     echo "PASS: $case_name"
 }
 
+# The program's own translation for the user's language, installed where
+# an installed program looks for it, is used; a language without one
+# leaves every text in English.
+case_translation_for_language() {
+    new_home translation
+    local games="$home/prefix/games" pair lang expected win dialog
+    mkdir -p "$games/$translations_dir" || { fail "no translations folder"; return; }
+    games=$(cd "$games" && pwd -P)
+    cp "$vholt" "$games/VHolt" || { fail "could not copy the program"; return; }
+    cat >"$home/varnholt_de.ts" <<'EOF_TS'
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>Open VarnFile</source>
+        <translation>VarnFile laden</translation>
+    </message>
+</context>
+</TS>
+EOF_TS
+    "$lrelease" -silent "$home/varnholt_de.ts" -qm "$games/$translations_dir/varnholt_de.qm" \
+        || { fail "lrelease could not make the translation"; return; }
+    write_settings "$games" "$library"
+    # The copy is the program this case starts.
+    local vholt="$games/VHolt"
+    for pair in "de_DE.UTF-8|VarnFile laden" "fr_FR.UTF-8|Open VarnFile"; do
+        lang=${pair%%|*}
+        expected=${pair#*|}
+        extra_env=(LANG="$lang")
+        start
+        win=$(wait_window "^$main_title\$") || { fail "no window under $lang"; return; }
+        type_into "$win" ctrl+o || { fail "could not type"; return; }
+        dialog=$(wait_window "^$expected\$") || { fail "no dialog \"$expected\" under $lang"; return; }
+        type_into "$dialog" Escape || { fail "could not type"; return; }
+        exit_by_menu "$win" || return
+    done
+    echo "PASS: $case_name"
+}
+
 case_normal_start_and_exit
 case_moved_program_cancelled
 case_library_refused
 case_library_created
 case_command_line_ignored
+case_translation_for_language
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"

@@ -22,19 +22,30 @@ struct Stop {
     const char *spoken;
     QAccessible::Role role;
     const char *placeholder; // shown in an empty box; "" for none
+    const char *description; // what a screen reader says the control is for
 };
 
 // Every control the focus can rest on, in the order Tab visits them.
 const Stop kStops[] = {
-    {"chkTrainerLaunchesGame", "Trainer launches game", QAccessible::CheckBox, ""},
-    {"chkLaunchGameFirst", "Launch game first", QAccessible::CheckBox, ""},
-    {"txtGamePath", "Game path", QAccessible::EditableText, "Path of the game's program"},
-    {"txtGameSwitch", "Game switch", QAccessible::EditableText, ""},
-    {"cmdBrowseGame", "Browse for the game", QAccessible::Button, ""},
-    {"txtTrainerPath", "Trainer path", QAccessible::EditableText, "Path of the trainer's program"},
-    {"txtTrainerSwitch", "Trainer switch", QAccessible::EditableText, ""},
-    {"cmdBrowseTrainer", "Browse for the trainer", QAccessible::Button, ""},
-    {"cmdLaunch", "Launch", QAccessible::Button, ""},
+    {"chkTrainerLaunchesGame", "Trainer launches game", QAccessible::CheckBox, "",
+     "The trainer starts the game itself, so only the trainer is started and the game data is "
+     "not used"},
+    {"chkLaunchGameFirst", "Launch game first", QAccessible::CheckBox, "",
+     "Saved with the VarnFile; Launch starts the game before the trainer either way"},
+    {"txtGamePath", "Game path", QAccessible::EditableText, "Path of the game's program",
+     "Full path of the game's program; Browse fills it in"},
+    {"txtGameSwitch", "Game switch", QAccessible::EditableText, "",
+     "Command-line switch the game is started with"},
+    {"cmdBrowseGame", "Browse for the game", QAccessible::Button, "",
+     "Choose the game's program in a file dialog"},
+    {"txtTrainerPath", "Trainer path", QAccessible::EditableText, "Path of the trainer's program",
+     "Full path of the trainer's program; Browse fills it in"},
+    {"txtTrainerSwitch", "Trainer switch", QAccessible::EditableText, "",
+     "Command-line switch the trainer is started with"},
+    {"cmdBrowseTrainer", "Browse for the trainer", QAccessible::Button, "",
+     "Choose the trainer's program in a file dialog"},
+    {"cmdLaunch", "Launch", QAccessible::Button, "",
+     "Start the game and the trainer of the saved VarnFile"},
 };
 constexpr int kStopCount = int(std::size(kStops));
 
@@ -111,6 +122,7 @@ private slots:
             QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(focused());
             QVERIFY(spoken);
             QCOMPARE(spoken->text(QAccessible::Name), QString::fromUtf8(stop.spoken));
+            QCOMPARE(spoken->text(QAccessible::Description), QString::fromUtf8(stop.description));
             QCOMPARE(spoken->role(), stop.role);
             QVERIFY2(spoken->state().focused, stop.name);
             if (auto *box = qobject_cast<QLineEdit *>(focused()))
