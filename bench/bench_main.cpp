@@ -12,6 +12,7 @@
 
 int benchIni();  // bench_ini.cpp
 int benchOpen(); // bench_open.cpp
+int benchRegistry(); // bench_registry.cpp
 
 namespace {
 
@@ -24,6 +25,8 @@ struct Benchmark {
 const Benchmark benchmarks[] = {
     {"ini", "INIFile: readINI and writeINI on files of 1 KB, 100 KB and 1 MB", benchIni},
     {"open", "SFile: openFile of 50 MB VarnFiles of five shapes (target: under a second)", benchOpen},
+    {"registry", "Registry: the hide-extensions setting from user.reg of 1, 5 and 10 MB, read and cached",
+     benchRegistry},
 };
 
 void list(std::FILE *to)

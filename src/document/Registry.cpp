@@ -1,10 +1,14 @@
 #include "document/Registry.h"
 
+#include "platform/DiskFile.h"
+
 #include <QByteArrayView>
 #include <QDir>
-#include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace Registry {
 
@@ -57,15 +61,20 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
+// The value of each byte as a hex digit, or -1.
+constexpr auto HexDigits = [] {
+    std::array<signed char, 256> digits {};
+    for (int c = 0; c < 256; ++c)
+        digits[size_t(c)] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                            : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                            : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                                   : static_cast<signed char>(-1);
+    return digits;
+}();
+
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return HexDigits[uchar(c)];
 }
 
 // The rest of a line as it is being parsed.
@@ -201,6 +210,16 @@ QByteArray utf16WithNul(const QString &text)
 bool readHexBytes(Cursor &cursor, Lines &lines, QByteArray *data)
 {
     for (;;) {
+        if (!data) {
+            // Data nobody wants, in the form Wine writes it ("hh,hh,..."):
+            // each "hh," before a digit is one byte the rules below would
+            // step over just the same.
+            const char *p = cursor.pos;
+            while (cursor.end - p >= 4 && p[2] == ',' && hexDigit(p[0]) >= 0 && hexDigit(p[1]) >= 0
+                   && hexDigit(p[3]) >= 0)
+                p += 3;
+            cursor.pos = p;
+        }
         while (hexDigit(cursor.peek()) >= 0) {
             unsigned byte = 0;
             while (hexDigit(cursor.peek()) >= 0) {
@@ -279,6 +298,74 @@ bool readData(Cursor &cursor, Lines &lines, bool wanted, Value &value)
     return true;
 }
 
+// Steps past escaped text up to an unescaped `terminator`, as readEscaped
+// does, without decoding it. False when the terminator never comes.
+bool skipEscaped(Cursor &cursor, char terminator)
+{
+    while (!cursor.atEnd()) {
+        const char c = *cursor.pos++;
+        if (c == terminator)
+            return true;
+        if (c == '\\') {
+            if (cursor.atEnd())
+                return false;
+            ++cursor.pos; // the digits of \x and octal escapes are never a terminator
+        }
+    }
+    return false;
+}
+
+// A wanted name, for telling from the raw bytes of a key line whether it
+// names the wanted key: nearly every line is plain ASCII, and comparing its
+// bytes settles it without decoding the line into a QString.
+class WantedName
+{
+public:
+    enum Match { No, Yes, Undecided };
+
+    explicit WantedName(const QString &name)
+    {
+        // Folded unit by unit, as the case-insensitive comparison folds.
+        // Surrogates stay as they are: an ASCII byte never matches one.
+        m_folded.reserve(size_t(name.size()));
+        for (const QChar c : name)
+            m_folded.push_back(c.isSurrogate() ? c.unicode() : c.toCaseFolded().unicode());
+    }
+
+    // Compares the escaped text at `cursor` up to an unescaped `terminator`
+    // (what readEscaped would decode) with the name, ignoring case.
+    // Undecided where that takes decoding: bytes beyond ASCII (UTF-8), or
+    // escapes that stand for other characters than the one escaped.
+    Match compare(Cursor cursor, char terminator) const
+    {
+        size_t i = 0;
+        while (!cursor.atEnd()) {
+            uchar c = uchar(*cursor.pos++);
+            if (c == uchar(terminator))
+                return i == m_folded.size() ? Yes : No;
+            if (c == '\\') {
+                if (cursor.atEnd())
+                    return No; // readEscaped fails: no name at all
+                c = uchar(*cursor.pos++);
+                if (c >= 0x80 || std::strchr("abefnrtvx01234567", c))
+                    return Undecided;
+            } else if (c >= 0x80) {
+                return Undecided;
+            }
+            const char16_t folded = c >= 'A' && c <= 'Z' ? char16_t(c | 0x20) : char16_t(c);
+            // What came before was plain ASCII, so character i of the
+            // decoded text is this one: a difference here settles it.
+            if (i == m_folded.size() || m_folded[i] != folded)
+                return No;
+            ++i;
+        }
+        return No; // never terminated: readEscaped fails
+    }
+
+private:
+    std::vector<char16_t> m_folded;
+};
+
 } // namespace
 
 std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPath,
@@ -294,16 +381,45 @@ std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPat
     std::optional<Value> found;
     bool inKey = false;
     QString text;
+    const WantedName wantedKey(keyPath);
     while (lines.next(line)) {
         line.skipBlanks();
         switch (line.peek()) {
         case '[':
             ++line.pos;
-            inKey = readEscaped(line, ']', text)
-                    && text.compare(keyPath, Qt::CaseInsensitive) == 0;
+            switch (wantedKey.compare(line, ']')) {
+            case WantedName::Yes:
+                inKey = true;
+                break;
+            case WantedName::No:
+                inKey = false;
+                break;
+            case WantedName::Undecided:
+                inKey = readEscaped(line, ']', text)
+                        && text.compare(keyPath, Qt::CaseInsensitive) == 0;
+                break;
+            }
             break;
         case '@':
         case '"': {
+            if (!inKey) {
+                // Outside the key a value matters only when its data runs
+                // on over the next lines, which must not be taken for keys;
+                // data runs on only at a backslash.
+                if (!std::memchr(line.pos, '\\', size_t(line.end - line.pos)))
+                    break;
+                const bool named = line.peek() == '"';
+                ++line.pos;
+                if (named && !skipEscaped(line, '"'))
+                    break;
+                line.skipBlanks();
+                if (!line.take("="))
+                    break;
+                line.skipBlanks();
+                Value ignored;
+                readData(line, lines, false, ignored);
+                break;
+            }
             bool nameMatches = false;
             if (line.peek() == '@') {
                 ++line.pos;
@@ -318,7 +434,7 @@ std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPat
             if (!line.take("="))
                 break;
             line.skipBlanks();
-            const bool wanted = inKey && nameMatches;
+            const bool wanted = nameMatches;
             Value value;
             // Read even when not wanted: hex data may run on over the
             // following lines, which must not be taken for keys or values.
@@ -353,6 +469,25 @@ QByteArray asQueried(const Value &value)
     return text.toLocal8Bit();
 }
 
+// The answers given last, each with the stamp of the hive file it came
+// from. The window asks for the same value at every title, that is at
+// every keystroke; while the file stands as it did, the answer does too.
+// (A rewrite that keeps the inode, the size and both times to the
+// nanosecond goes unseen; Wine itself writes a new file and renames it.)
+struct Answer {
+    QString file, subKey, valueName;
+    DiskFile::Stamp stamp;
+    QString text;
+};
+
+std::vector<Answer> &answers()
+{
+    static std::vector<Answer> kept;
+    return kept;
+}
+
+constexpr size_t KeptAnswers = 8;
+
 } // namespace
 
 QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueName)
@@ -370,14 +505,34 @@ QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueN
     QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
-    QFile file(prefix + QLatin1Char('/') + hiveFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString file = prefix + QLatin1Char('/') + hiveFile;
+
+    DiskFile::Stamp now;
+    if (DiskFile::stampOf(file, now) != 0)
         return QString();
-    const std::optional<Value> value = readWineValue(file.readAll(), subKey, valueName);
-    file.close();
-    if (!value)
+    std::vector<Answer> &kept = answers();
+    const auto same = [&](const Answer &a) {
+        return a.file == file && a.subKey == subKey && a.valueName == valueName;
+    };
+    const auto known = std::find_if(kept.begin(), kept.end(), same);
+    if (known != kept.end() && known->stamp == now)
+        return known->text;
+
+    // Not a regular file (a pipe would never end), over the reader's limit,
+    // or unreadable: no registry, so no value. Not kept: it may mend.
+    QByteArray bytes;
+    DiskFile::Stamp read;
+    if (DiskFile::readFile(file, bytes, &read) != 0)
         return QString();
-    return textOfData(value->type, asQueried(*value));
+    const std::optional<Value> value = readWineValue(bytes, subKey, valueName);
+    const QString text = value ? textOfData(value->type, asQueried(*value)) : QString();
+
+    if (known != kept.end())
+        kept.erase(known);
+    if (kept.size() >= KeptAnswers)
+        kept.erase(kept.begin());
+    kept.push_back({file, subKey, valueName, read, text});
+    return text;
 }
 
 #endif

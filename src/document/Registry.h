@@ -17,7 +17,10 @@ inline constexpr qint32 HKEY_PERFORMANCE_DATA = qint32(0x80000004);
 inline constexpr qint32 HKEY_CURRENT_CONFIG = qint32(0x80000005);
 inline constexpr qint32 HKEY_DYN_DATA = qint32(0x80000006);
 
-// The value as text, or "" when it cannot be had.
+// The value as text, or "" when it cannot be had (on Linux also when the
+// hive file is no regular file or over DiskFile's size limit). The answer
+// is kept while the hive file stays as it was (same file, size and times),
+// so asking again costs a stat, not a read.
 QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueName);
 
 // A value as the registry keeps it: its type number (1 text, 2 expandable

@@ -3,14 +3,16 @@
 #include "Product.h"
 #include "document/Dialogs.h"
 #include "document/Registry.h"
+#include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "platform/Process.h"
 #include "platform/SpecialFolder.h"
 #include "platform/VersionCompare.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QtNumeric>
+
+#include <cerrno>
 
 namespace SFile {
 
@@ -256,19 +258,25 @@ int saveFile(TitleSink &window, const QString &fileName)
     return 0;
 }
 
-qint16 openFile(const QString &fileName)
+qint16 openFile(const QString &fileName, QString *reason)
 {
+    if (reason)
+        reason->clear();
     if (!SpecialFolder::fileExists(fileName))
         return OpenNoSuchFile;
 
     // One read of the file for all seven values: cheaper on a large file,
     // and the values cannot come from two different versions of it. A file
-    // that cannot be read gives the defaults, as a failed profile read does.
+    // that cannot be read is no older VarnFile: its defaults would say so.
     QByteArray data;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    file.close();
+    const int error = DiskFile::readFile(fileName, data);
+    if (error == ENOENT)
+        return OpenNoSuchFile; // gone since it was looked at
+    if (error != 0) {
+        if (reason)
+            *reason = DiskFile::readErrorText(error);
+        return OpenUnreadableFile;
+    }
 
     // All seven in one pass: a large file costs one walk, not seven.
     const auto lookup = [](const char *section, const char *key, const char *defaultValue) {

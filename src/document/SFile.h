@@ -23,6 +23,9 @@ enum OpenResult : qint16 {
     // The stored version cannot be compared (a part too large to read).
     OpenUnreadableVersion = 6,
     OpenNoSuchFile = 53,
+    // The file is there but cannot be read (no permission, an I/O error,
+    // larger than the reader takes); the reason comes with it.
+    OpenUnreadableFile = 75,
 };
 
 // launchFile results.
@@ -68,7 +71,10 @@ void resetFile();
 // Writes the document to `fileName` as one atomic replace. Returns 0, or
 // the error number with the old file and the dirty flag untouched.
 int saveFile(TitleSink &window, const QString &fileName);
-qint16 openFile(const QString &fileName);
+// For OpenUnreadableFile, `reason` (when given) receives why, as the
+// system words it ("Permission denied", "larger than 128 MB"); otherwise it
+// is emptied.
+qint16 openFile(const QString &fileName, QString *reason = nullptr);
 
 qint16 launchFile();
 // For LaunchGameFailed and LaunchTrainerFailed: the program and the reason.

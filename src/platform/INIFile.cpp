@@ -1,22 +1,11 @@
 #include "platform/INIFile.h"
 
-#include <QFile>
+#include "platform/DiskFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#ifdef _WIN32
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-#else
-#include <QRandomGenerator>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 // The rules are those of the Windows profile functions. The file is parsed as
 // bytes (or UTF-16 units), never split into QStrings line by line: only
@@ -516,237 +505,6 @@ bool applyWrite(QByteArray &data, const Layout &layout, const QString &sectionRa
     return true;
 }
 
-// ---- the disk -------------------------------------------------------------
-
-#ifndef _WIN32
-
-int closeKeepingErrno(int fd)
-{
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return saved;
-}
-
-// 0 and the whole file in `out`, or errno (ENOENT for a missing file).
-int readFile(const QString &path, QByteArray &out)
-{
-    out.clear();
-    if (path.isEmpty())
-        return ENOENT;
-    const QByteArray native = QFile::encodeName(path);
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that may
-    // never come, and a save onto one would hang. The reads block again.
-    int fd;
-    do
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return closeKeepingErrno(fd);
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return closeKeepingErrno(fd);
-    // A regular file is read up to the size it has now; anything else (its
-    // size unknown) up to its end.
-    const qsizetype known = S_ISREG(st.st_mode) && st.st_size > 0 ? qsizetype(st.st_size) : -1;
-    qsizetype capacity = known > 0 ? known : 4096;
-    out.resize(capacity);
-    qsizetype got = 0;
-    while (got != known) {
-        if (got == capacity) { // the file grew, or its size was unknown
-            capacity *= 2;
-            out.resize(capacity);
-        }
-        const ssize_t r = ::read(fd, out.data() + got, size_t(capacity - got));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = closeKeepingErrno(fd);
-            out.clear();
-            return err;
-        }
-        if (r == 0)
-            break;
-        got += r;
-    }
-    ::close(fd);
-    out.resize(got);
-    return 0;
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
-// Follows symbolic links so that the write lands on the link's target;
-// the target need not exist yet.
-int resolveLinks(QByteArray &path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return 0;
-        QByteArray target(st.st_size > 0 ? qsizetype(st.st_size) + 1 : 4096, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t r = ::readlink(path.constData(), target.data(), size_t(target.size()));
-            if (r < 0)
-                return errno;
-            if (r < target.size()) {
-                target.resize(r);
-                break;
-            }
-            target.resize(target.size() * 2);
-        }
-        if (target.startsWith('/'))
-            path = target;
-        else
-            path = folderOf(path) + '/' + target;
-    }
-    return ELOOP;
-}
-
-int writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        p += w;
-        left -= w;
-    }
-    return 0;
-}
-
-// Replaces the file at once: a temporary file in the same folder, written,
-// flushed to disk, given the old file's permissions and renamed over it.
-int replaceFile(const QString &path, const QByteArray &data)
-{
-    if (path.isEmpty())
-        return ENOENT;
-    QByteArray target = QFile::encodeName(path);
-    if (int err = resolveLinks(target))
-        return err;
-
-    struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return errno;
-    if (exists) {
-        if (S_ISDIR(old.st_mode))
-            return EISDIR;
-        if (!S_ISREG(old.st_mode))
-            return EINVAL;
-        // A file nobody may write is read-only, for root too (as the
-        // read-only attribute is on Windows).
-        if ((old.st_mode & 0222) == 0)
-            return EACCES;
-        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-            return errno;
-    }
-
-    const QByteArray folder = folderOf(target);
-    QByteArray tempName;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tempName = folder + "/.vholt-"
-                   + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? 0600 : 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            return errno;
-    }
-    auto fail = [&](int err) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(tempName.constData());
-        return err;
-    };
-    if (exists) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return fail(errno);
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort
-    }
-    if (int err = writeAll(fd, data))
-        return fail(err);
-#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
-    if (::fdatasync(fd) != 0) // the data and the size: all a new file needs
-#else
-    if (::fsync(fd) != 0)
-#endif
-        return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0 && errno != EINTR)
-        return fail(errno);
-    // The data is on disk before the rename, so the name shows the old
-    // file or the new one, whole. As with QSaveFile, the folder itself is
-    // not flushed: that would make the rename durable at once, at about a
-    // third of a small write's cost; the file system commits it shortly.
-    if (::rename(tempName.constData(), target.constData()) != 0)
-        return fail(errno);
-    return 0;
-}
-
-#else // _WIN32: the same steps through Qt
-
-int readFile(const QString &path, QByteArray &out)
-{
-    out.clear();
-    if (path.isEmpty())
-        return ENOENT;
-    QFile f(path);
-    if (!f.exists())
-        return ENOENT;
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return errno ? errno : EACCES;
-    out = f.readAll();
-    return f.error() == QFileDevice::NoError ? 0 : EIO;
-}
-
-int replaceFile(const QString &path, const QByteArray &data)
-{
-    if (path.isEmpty())
-        return ENOENT;
-    const QFileInfo info(path);
-    if (!info.dir().exists())
-        return ENOENT;
-    if (info.exists() && !info.isWritable())
-        return EACCES;
-    QSaveFile f(path); // follows links and keeps permissions
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly))
-        return errno ? errno : EACCES;
-    if (f.write(data) != data.size()) {
-        const int err = errno ? errno : ENOSPC;
-        f.cancelWriting();
-        return err;
-    }
-    if (!f.commit())
-        return errno ? errno : EIO;
-    return 0;
-}
-
-#endif
-
 } // namespace
 
 // ---- the interface --------------------------------------------------------
@@ -808,9 +566,10 @@ bool writeValue(QByteArray &data, const QString &section, const QString &key,
 QString readINI(const QString &file, const QString &section, const QString &key,
                 const QString &defaultValue)
 {
+    // Whatever cannot be read (missing, a folder, a pipe, too large) reads
+    // as an empty file: every value its default.
     QByteArray data;
-    if (readFile(file, data) != 0)
-        data.clear();
+    DiskFile::readFile(file, data);
     return readValue(data, section, key, defaultValue);
 }
 
@@ -834,7 +593,8 @@ int Batch::commit()
     if (m_file.isEmpty())
         return ENOENT;
     QByteArray data;
-    const int err = readFile(m_file, data);
+    DiskFile::Stamp read;
+    const int err = DiskFile::readFile(m_file, data, &read);
     if (err != 0 && err != ENOENT)
         return err; // never replace a file that could not be read
     bool changed = false;
@@ -842,7 +602,8 @@ int Batch::commit()
         changed = writeValue(data, c.section, c.key, c.value) || changed;
     if (!changed)
         return 0;
-    return replaceFile(m_file, data);
+    // Only onto the file these bytes came from (or still no file).
+    return DiskFile::replaceFile(m_file, data, &read);
 }
 
 } // namespace INIFile

@@ -14,7 +14,8 @@
 namespace INIFile {
 
 // One value, or `defaultValue` (less its trailing spaces) when the file,
-// the section or the key is missing, or the path is empty or unreadable.
+// the section or the key is missing, or the path is empty or unreadable
+// (DiskFile::readFile: no regular file, or one over its size limit).
 // Never cut short.
 QString readINI(const QString &file, const QString &section, const QString &key,
                 const QString &defaultValue = QString());
@@ -24,10 +25,13 @@ QString readINI(const QString &file, const QString &section, const QString &key,
 // or a missing folder, EACCES for a read-only file or folder, EFBIG or
 // ENOSPC when the new file does not fit, ...); the old file is then
 // untouched. A value equal to the stored one changes nothing and leaves
-// the file alone (0). Otherwise the file is replaced at once: a temporary
-// file in the same folder, flushed to disk, given the old file's
-// permissions, renamed over it; a symbolic link is written through to its
-// target. A missing file is created when its folder exists.
+// the file alone (0). Otherwise the file is replaced at once
+// (DiskFile::replaceFile: a temporary file in the same folder, flushed to
+// disk, given the old file's permissions, renamed over it); a symbolic link
+// is written through to its target. A missing file is created when its
+// folder exists. A file that cannot be read is never replaced: its read
+// error is the result (EINVAL for a pipe or device, EFBIG over the reader's
+// size limit).
 int writeINI(const QString &file, const QString &section, const QString &key,
              const QString &value);
 
@@ -41,7 +45,10 @@ public:
     // Reads the file once, applies the writes in order, and replaces the
     // file once. 0 on success (also when nothing changed: the file is then
     // not touched, and a missing one not created), else the platform's
-    // error number with the file untouched. The writes stay recorded.
+    // error number with the file untouched. The replace goes only onto the
+    // file that was read: EBUSY when the path leads to another file by then
+    // (a link retargeted, the file replaced, or one made where there was
+    // none). The writes stay recorded.
     int commit();
 
 private:

@@ -543,9 +543,10 @@ void frmMain::mnuFileOpen_Click()
         return;
     const QString chosen = m_cdgVarnFile.fileName;
 
-    const qint16 result = SFile::openFile(chosen);
+    QString reason;
+    const qint16 result = SFile::openFile(chosen, &reason);
     if (result != SFile::OpenOk) {
-        tellOpenRefused(result, chosen);
+        tellOpenRefused(result, chosen, reason);
         return;
     }
     refreshFromDocument();
@@ -553,7 +554,7 @@ void frmMain::mnuFileOpen_Click()
     SFile::setFileFlag(SFile::False, *this);
 }
 
-void frmMain::tellOpenRefused(qint16 result, const QString &fileName)
+void frmMain::tellOpenRefused(qint16 result, const QString &fileName, const QString &reason)
 {
     const QString quoted = QLatin1Char('"') + fileName + QLatin1Char('"');
     QString text;
@@ -573,6 +574,10 @@ void frmMain::tellOpenRefused(qint16 result, const QString &fileName)
     case SFile::OpenUnreadableVersion:
         text = QStringLiteral("The version of the VarnFile ") + quoted
             + QStringLiteral(" cannot be read, so it cannot be opened.");
+        break;
+    case SFile::OpenUnreadableFile:
+        text = QStringLiteral("The VarnFile ") + quoted + QStringLiteral(" cannot be read (") + reason
+            + QStringLiteral("), so it cannot be opened.");
         break;
     default:
         return;

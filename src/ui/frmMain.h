@@ -123,7 +123,7 @@ private:
     // The folder the VarnFile dialogs start in.
     static QString varnFileFolder();
     void setUpBrowse(const QString &title, const QString &initDir);
-    void tellOpenRefused(qint16 result, const QString &fileName);
+    void tellOpenRefused(qint16 result, const QString &fileName, const QString &reason);
     // Asks whether to save unsaved work first; false when the command must
     // stop (Cancel, or a save that did not happen).
     bool offerToSave(const QString &question);

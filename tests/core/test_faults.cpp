@@ -6,6 +6,7 @@
 // executable again as a child (see main).
 
 #include "document/SFile.h"
+#include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "support/DocumentFields.h"
 #include "support/ScriptedDialogs.h"
@@ -406,7 +407,8 @@ private slots:
 
     // SIGKILL at random moments of a child that saves in a loop: the file
     // always opens, with every value from one and the same save, the last
-    // one the child finished or the one it was making.
+    // one the child finished or the one it was making; and no temporary
+    // file stays behind.
     void killedWhileSaving()
     {
 #ifdef Q_OS_UNIX
@@ -420,6 +422,7 @@ private slots:
         QRandomGenerator random(kSeed);
         qint64 last = 0;
         int finishedMidway = 0;
+        int killedBeforeRename = 0;
         const QRegularExpression temporary(QStringLiteral("^\\.vholt-[0-9a-z]+\\.tmp$"));
 
         for (int round = 0; round < kKillRounds; ++round) {
@@ -459,19 +462,34 @@ private slots:
                 ++finishedMidway;
             QCOMPARE(INIFile::readINI(path, QStringLiteral("Notes"), QStringLiteral("Keep")),
                      QStringLiteral("yes"));
-            // A killed save may leave its temporary file; it is hidden and
-            // never taken for a VarnFile.
-            for (const QString &name : entries(m_dir->path()))
-                QVERIFY2(name == QLatin1String("Racing.vhf") || temporary.match(name).hasMatch(),
-                         qPrintable(name));
-            last = n;
+            // The new file has no name while it is written. Once whole, it
+            // takes a temporary name and at once the VarnFile's by a rename
+            // (a link cannot replace a name): a kill between the two leaves
+            // that one whole file, the save that was being made. Never more,
+            // never a partial one.
+            QStringList others = entries(m_dir->path());
+            QVERIFY(others.removeOne(QStringLiteral("Racing.vhf")));
+            QVERIFY2(others.size() <= 1, qPrintable(others.join(u' ')));
+            if (!others.isEmpty()) {
+                QVERIFY2(temporary.match(others[0]).hasMatch(), qPrintable(others[0]));
+                SFile::resetFile();
+                QCOMPARE(int(SFile::openFile(m_dir->filePath(others[0]))), int(SFile::OpenOk));
+                QCOMPARE(roundOf(currentFields()), n + 1);
+                ++killedBeforeRename;
+            }
+            // The next save removes it: nothing stays behind.
+            saveNamed(path, roundDoc(n + 1));
+            QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
+            last = n + 1;
         }
-        qInfo("%d of %d kills fell between a save's rename and its report", finishedMidway,
-              kKillRounds);
+        qInfo("%d of %d kills fell between a save's rename and its report, %d between its "
+              "temporary name and its rename",
+              finishedMidway, kKillRounds, killedBeforeRename);
 
-        // Whatever the kills left beside it, the next save and open work.
+        // After all the kills, the next save and open work.
         saveNamed(path, roundDoc(last + 1));
         verifyOpens(path, roundDoc(last + 1));
+        QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
         QCOMPARE(INIFile::readINI(path, QStringLiteral("Notes"), QStringLiteral("Keep")),
                  QStringLiteral("yes"));
 #else
@@ -505,6 +523,73 @@ private slots:
             verifyOpens(path, next);
             ++tag;
         }
+    }
+
+    void swappedWhileSaving_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::newRow("link retargeted to another file") << "link";
+        QTest::newRow("file behind the link replaced") << "file";
+        QTest::newRow("file replaced") << "file, no link";
+    }
+
+    // In a shared folder someone swaps the VarnFile's link, or the file
+    // itself, for a file of their own between the save's read and its
+    // rename: the save fails, neither file changes, the work stays unsaved.
+    void swappedWhileSaving()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, swap);
+        const bool viaLink = swap != QLatin1String("file, no link");
+        const QString mine = m_dir->filePath(QStringLiteral("mine.vhf"));
+        const QString theirs = m_dir->filePath(QStringLiteral("theirs.vhf"));
+        const QString named = viaLink ? m_dir->filePath(QStringLiteral("Racing.vhf")) : mine;
+        const QByteArray theirBytes = "[Game]\nPath=/their/game.exe\n[Private]\nPin=1234\n";
+        saveNamed(mine, kSaved);
+        if (viaLink)
+            QVERIFY(QFile::link(QStringLiteral("mine.vhf"), named));
+        {
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirBytes), theirBytes.size());
+        }
+        const QByteArray myBytes = readAll(mine);
+        QStringList before = entries(m_dir->path());
+        store(kEdited);
+        SFile::setFileName(named);
+        SFile::setFileFlag(SFile::True, m_window);
+        m_window.titles.clear();
+
+        QByteArray atMyName = myBytes;
+        DiskFile::Testing::setBeforeReplace([&] {
+            if (swap == QLatin1String("link")) {
+                QFile::remove(named);
+                QFile::link(QStringLiteral("theirs.vhf"), named);
+            } else {
+                // Their file, moved in under my file's name.
+                QFile::copy(theirs, mine + QStringLiteral(".new"));
+                ::rename(QFile::encodeName(mine + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(mine).constData());
+                atMyName = theirBytes;
+            }
+        });
+        const int result = SFile::saveFile(m_window, named);
+        DiskFile::Testing::setBeforeReplace(nullptr);
+
+        QCOMPARE(result, EBUSY);
+        QVERIFY(SFile::getFileFlag());
+        QVERIFY(m_window.titles.isEmpty());
+        QCOMPARE(readAll(theirs), theirBytes);
+        QCOMPARE(readAll(mine), atMyName);
+        QCOMPARE(entries(m_dir->path()), before);
+
+        // Saved again, the edit goes where the name now leads, whole.
+        QCOMPARE(SFile::saveFile(m_window, named), 0);
+        verifyOpens(named, kEdited);
+        QCOMPARE(entries(m_dir->path()), before);
+#else
+        QSKIP("POSIX links and inodes");
+#endif
     }
 };
 

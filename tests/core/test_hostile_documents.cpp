@@ -5,11 +5,14 @@
 // (The empty file and the version "1.99999" are among test_sfile's cases.)
 
 #include "document/SFile.h"
+#include "platform/DiskFile.h"
 #include "platform/INIFile.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -129,6 +132,14 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// What openFile answers, as "<code> |<reason>", so that a child can tell.
+QByteArray openOutcome(const QString &path)
+{
+    QString reason;
+    const qint16 code = SFile::openFile(path, &reason);
+    return QByteArray::number(code) + " |" + reason.toUtf8();
 }
 
 } // namespace
@@ -296,33 +307,100 @@ private slots:
     void specialFilesAreNoDocuments_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("named pipe") << "fifo";
-        QTest::newRow("link to an endless device") << "zero";
+        for (const QString &kind : HostileFiles::kinds())
+            if (!HostileFiles::looksLikeAFile(kind))
+                QTest::newRow(qPrintable(kind)) << kind;
         QTest::newRow("dangling link") << "dangling";
     }
 
-    // Reading one of these would wait for a writer forever or never end.
+    // Pipes, devices, sockets and folders are no files: no such VarnFile
+    // (53). Reading one would wait for a writer forever or never end, so
+    // the open runs in a child that must finish.
     void specialFilesAreNoDocuments()
     {
 #ifdef Q_OS_UNIX
         QFETCH(QString, kind);
-        const QString path = m_dir.filePath(kind + QStringLiteral(".vhf"));
-        const QByteArray native = QFile::encodeName(path);
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-        else if (kind == QLatin1String("zero"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        else
+        const QString path = m_dir.filePath(QStringLiteral("special.vhf"));
+        HostileFiles::Maker maker;
+        if (kind == QLatin1String("dangling")) {
             QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone.vhf")), path));
+        } else {
+            QString why;
+            QVERIFY2(maker.make(kind, path, DiskFile::MaxFileSize, why), qPrintable(why));
+        }
         holdEditedDocument();
 
-        QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenNoSuchFile));
-
+        const HostileFiles::ChildResult r = HostileFiles::inChild([&] { return openOutcome(path); });
+        QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
+        QCOMPARE(r.out, QByteArray::number(SFile::OpenNoSuchFile) + " |");
+        // Safe here now that the child came back.
+        QString reason = QStringLiteral("stale");
+        QCOMPARE(int(SFile::openFile(path, &reason)), int(SFile::OpenNoSuchFile));
+        QVERIFY(reason.isEmpty());
         QCOMPARE(currentFields(), kSentinel);
         verifyNameFlagAndTitle();
-        QVERIFY(QFile::remove(path));
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
 #else
         QSKIP("POSIX special files");
+#endif
+    }
+
+    void unreadableFilesAreNoDocuments_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        for (const QString &kind : HostileFiles::kinds())
+            if (HostileFiles::looksLikeAFile(kind))
+                QTest::newRow(qPrintable(kind))
+                    << kind << DiskFile::readErrorText(HostileFiles::readError(kind));
+        QTest::newRow("no read permission") << "no read permission" << "Permission denied";
+    }
+
+    // A file that is there but cannot be read is not "an older VarnFile or
+    // no VarnFile at all": the open says it cannot be read, and why, and
+    // the document keeps what it held.
+    void unreadableFilesAreNoDocuments()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("unreadable.vhf"));
+        HostileFiles::Maker maker;
+        const bool asNobody = kind == QLatin1String("no read permission");
+        if (asNobody) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kHeader + kBody);
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+        } else {
+            QString why;
+            QVERIFY2(maker.make(kind, path, DiskFile::MaxFileSize, why), qPrintable(why));
+        }
+        holdEditedDocument();
+
+        const HostileFiles::ChildResult r =
+            HostileFiles::inChild([&] { return openOutcome(path); }, asNobody);
+        if (r.status == HostileFiles::ChildResult::CannotDrop)
+            QSKIP("root cannot drop its privileges here");
+        QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QString::number(SFile::OpenUnreadableFile) + QStringLiteral(" |") + reason);
+
+        // And here, where the document must stay as it was (root reads
+        // what the other user could not).
+        if (!asNobody || ::geteuid() != 0) {
+            QString got = QStringLiteral("stale");
+            QCOMPARE(int(SFile::openFile(path, &got)), int(SFile::OpenUnreadableFile));
+            QCOMPARE(got, reason);
+        }
+        QCOMPARE(currentFields(), kSentinel);
+        verifyNameFlagAndTitle();
+#else
+        QSKIP("POSIX special files and permissions");
 #endif
     }
 };

@@ -4,6 +4,9 @@
 
 #include "platform/INIFile.h"
 
+#include "platform/DiskFile.h"
+#include "support/HostileFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -128,6 +131,8 @@ private slots:
     void failsOnReadOnlyFolder();
     void failsOnFileSizeLimit();
     void failsOnUnreadableFile();
+    void hostileFilesReadAsDefaults_data();
+    void hostileFilesReadAsDefaults();
 
     void keepsPermissions_data();
     void keepsPermissions();
@@ -700,6 +705,46 @@ void TestINIFile::failsOnUnreadableFile()
     QCOMPARE(fileBytes(path), QByteArray("[s]\nk=1\n"));
 #else
     QSKIP("POSIX permissions");
+#endif
+}
+
+void TestINIFile::hostileFilesReadAsDefaults_data()
+{
+    QTest::addColumn<QString>("kind");
+#ifdef Q_OS_UNIX
+    for (const QString &kind : HostileFiles::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+#endif
+}
+
+// A settings file (or any INI file) that is a pipe, a device, a folder, or
+// too large or endless to read: reads give their defaults at once, writes
+// fail with the read's error and replace nothing. In a child, so that a
+// read that blocks or aborts fails the test instead of stopping it.
+void TestINIFile::hostileFilesReadAsDefaults()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VHolt.ini");
+    HostileFiles::Maker maker;
+    QString why;
+    QVERIFY2(maker.make(kind, path, DiskFile::MaxFileSize, why), qPrintable(why));
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    const HostileFiles::ChildResult r = HostileFiles::inChild([&]() -> QByteArray {
+        const QString value = readINI(path, "General", "Path", "PATH_NAME");
+        return value.toUtf8() + ' ' + QByteArray::number(writeINI(path, "General", "Path", "/opt/v"));
+    });
+    QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
+    QCOMPARE(r.out, "PATH_NAME " + QByteArray::number(HostileFiles::readError(kind)));
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(entriesOf(dir.path()), QStringList{"VHolt.ini"});
+#else
+    QSKIP("POSIX special files");
 #endif
 }
 

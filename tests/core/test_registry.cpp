@@ -1,6 +1,13 @@
 #include "document/Registry.h"
+#include "platform/DiskFile.h"
+#include "support/HostileFiles.h"
 
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 using namespace Registry;
 
@@ -66,6 +73,10 @@ private slots:
     void answersQueries();
     void findsThePrefix_data();
     void findsThePrefix();
+    void hostileHiveFiles_data();
+    void hostileHiveFiles();
+    void seesEveryChange_data();
+    void seesEveryChange();
 };
 
 void TestRegistry::readsHiveFiles_data()
@@ -301,6 +312,100 @@ void TestRegistry::findsThePrefix()
         qputenv("WINEPREFIX", QFile::encodeName(temp.filePath(prefix)));
 
     QCOMPARE(getRegValue(HKEY_CURRENT_USER, AdvancedKey, "HideFileExt"), expected);
+}
+
+void TestRegistry::hostileHiveFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+#ifdef Q_OS_UNIX
+    for (const QString &kind : HostileFiles::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+#endif
+}
+
+// A user.reg that is a pipe (read at every title, it would hang the window
+// at each keystroke), a device, a folder, or too large or endless to read:
+// no registry, so no value, at once. In a child, so that a hang or an
+// abort fails the test instead of stopping it.
+void TestRegistry::hostileHiveFiles()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    EnvironmentGuard guard;
+    qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+    HostileFiles::Maker maker;
+    QString why;
+    QVERIFY2(maker.make(kind, prefix.filePath("user.reg"), DiskFile::MaxFileSize, why), qPrintable(why));
+
+    const HostileFiles::ChildResult r = HostileFiles::inChild([]() -> QByteArray {
+        return "[" + getRegValue(HKEY_CURRENT_USER, AdvancedKey, "HideFileExt").toUtf8() + "]";
+    });
+    QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
+    QCOMPARE(r.out, QByteArray("[]"));
+#else
+    QSKIP("POSIX special files");
+#endif
+}
+
+void TestRegistry::seesEveryChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("new file renamed over it, same size") << "renamed";
+    QTest::newRow("rewritten in place, same size") << "in place";
+    QTest::newRow("rewritten in place, same size and modification time") << "in place, same time";
+    QTest::newRow("grown") << "grown";
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("made a pipe") << "pipe";
+}
+
+// The answer is kept while the hive stands as it was; any change to it is
+// seen at the next question.
+void TestRegistry::seesEveryChange()
+{
+    QFETCH(QString, how);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    EnvironmentGuard guard;
+    qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+    const QString file = prefix.filePath("user.reg");
+    const QByteArray hide = hive(AdvancedLine + "\"HideFileExt\"=dword:00000001\n");
+    const QByteArray show = hive(AdvancedLine + "\"HideFileExt\"=dword:00000000\n");
+    writeFile(file, hide);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(getRegValue(HKEY_CURRENT_USER, AdvancedKey, "HideFileExt"), QString("1"));
+    // Other questions of the same file keep their own answers.
+    QCOMPARE(getRegValue(HKEY_CURRENT_USER, AdvancedKey, "ShowSuperHidden"), QString());
+
+    // Where file times are coarse (a clock tick of up to 10 ms), a rewrite
+    // at once could carry the very times of the first write.
+    QThread::msleep(20);
+    QString expected = "0";
+    const QByteArray native = QFile::encodeName(file);
+    if (how == "renamed") {
+        writeFile(file + ".new", show);
+        QCOMPARE(::rename(QFile::encodeName(file + ".new").constData(), native.constData()), 0);
+    } else if (how.startsWith("in place")) {
+        struct stat st {};
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        writeFile(file, show);
+        if (how == "in place, same time") {
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+        }
+    } else if (how == "grown") {
+        writeFile(file, show + "[Software\\\\Other] 1\n");
+    } else if (how == "removed") {
+        QVERIFY(QFile::remove(file));
+        expected = "";
+    } else if (how == "pipe") {
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        expected = "";
+    }
+    QCOMPARE(getRegValue(HKEY_CURRENT_USER, AdvancedKey, "HideFileExt"), expected);
+    QCOMPARE(getRegValue(HKEY_CURRENT_USER, AdvancedKey, "ShowSuperHidden"), QString());
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

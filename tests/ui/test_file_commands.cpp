@@ -3,7 +3,9 @@
 
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
+#include "platform/DiskFile.h"
 #include "platform/SpecialFolder.h"
+#include "support/HostileFiles.h"
 #include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
@@ -416,6 +418,43 @@ private slots:
         QCOMPARE(m_dialogs.messages[1].style, Dialogs::OkExclamation);
         QCOMPARE(m_dialogs.messages[1].title, Product);
         QCOMPARE(snapshot(), before);
+    }
+
+    void openUnreadable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("too large") << "sparse 3 GB file" << "larger than 128 MB";
+        QTest::newRow("read error") << "file that fails to read" << "Input/output error";
+    }
+
+    // A VarnFile that is there but cannot be read: the user learns that and
+    // why, and nothing of the document changes.
+    void openUnreadable()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        arrange(true, true);
+        const Snapshot before = snapshot();
+        const QString file = path(QStringLiteral("unreadable.vhf"));
+        HostileFiles::Maker maker;
+        QString why;
+        QVERIFY2(maker.make(kind, file, DiskFile::MaxFileSize, why), qPrintable(why));
+
+        m_dialogs.answers.enqueue(Dialogs::No);
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        QCOMPARE(m_dialogs.texts(),
+                 (QStringList{OpenDirty, QStringLiteral("The VarnFile \"") + file
+                                             + QStringLiteral("\" cannot be read (") + reason
+                                             + QStringLiteral("), so it cannot be opened.")}));
+        QCOMPARE(m_dialogs.messages[1].style, Dialogs::OkExclamation);
+        QCOMPARE(m_dialogs.messages[1].title, Product);
+        QCOMPARE(snapshot(), before);
+#else
+        QSKIP("sparse files and /proc");
+#endif
     }
 
     void openCancelledChangesNothing()

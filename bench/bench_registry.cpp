@@ -1,0 +1,168 @@
+// The registry benchmark: Registry::getRegValue of the hide-extensions
+// setting (what every window title asks) from a Wine user.reg of 1 MB and
+// of 10 MB, shaped as Wine writes one: keys in order, each with its
+// "#time" line and a handful of values (texts with escaped paths, numbers,
+// binary data over continuation lines, some non-ASCII names). Per size:
+//   parse        readWineValue on the bytes already in memory
+//   first read   getRegValue after the file changed: stat, read, parse
+//   cached       getRegValue again with the file unchanged
+// Medians of many runs; the file lives in a temporary Wine prefix.
+
+#include "document/Registry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char *const kAdvanced = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+
+template <typename F>
+double medianUs(int runs, F &&f)
+{
+    std::vector<double> times;
+    times.reserve(size_t(runs));
+    for (int i = 0; i < 3; ++i) // warm-up
+        f(i);
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        f(i);
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+QByteArray hexLines(int bytes, int seed)
+{
+    QByteArray out = "hex:";
+    int onLine = 0;
+    for (int i = 0; i < bytes; ++i) {
+        out += QByteArray::number((seed * 31 + i * 7) & 0xff, 16).rightJustified(2, '0');
+        if (i + 1 < bytes) {
+            out += ',';
+            if (++onLine == 25) {
+                out += "\\\n  ";
+                onLine = 0;
+            }
+        }
+    }
+    return out;
+}
+
+// A user.reg of about `size` bytes; the wanted key sits where its name
+// sorts, about halfway.
+QByteArray userReg(qsizetype size)
+{
+    QByteArray data;
+    data.reserve(size + 4096);
+    data += "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+            "#arch=win64\n\n";
+    bool advancedDone = false;
+    for (int k = 0; data.size() < size; ++k) {
+        const QByteArray n = QByteArray::number(k);
+        if (!advancedDone && data.size() > size / 2) {
+            data += "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Advanced] "
+                    "1700000000\n#time=1d9b0c6f1e2a3b4\n\"Hidden\"=dword:00000002\n"
+                    "\"HideFileExt\"=dword:00000001\n\"ShowSuperHidden\"=dword:00000000\n\n";
+            advancedDone = true;
+        }
+        data += "[Software\\\\Vendor " + QByteArray::number(k / 40) + "\\\\Product " + n
+                + "\\\\Settings] 1700000000\n#time=1d9b0c6f1e2a3b4\n";
+        data += "\"InstallPath\"=\"C:\\\\Program Files\\\\Vendor " + n + "\\\\Product\\\\bin\"\n";
+        data += "\"Version\"=\"1." + n + ".0\"\n";
+        data += "\"Enabled\"=dword:0000000" + QByteArray::number(k % 2) + "\n";
+        data += "\"WindowPlacement\"=" + hexLines(44, k) + "\n";
+        data += "\"Recent\"=str(7):\"C:\\\\a.txt\\0C:\\\\b.txt\\0\"\n";
+        if (k % 10 == 0)
+            data += "\"Caf\\x00e9 Name\"=\"Gr\\x00fc\\x00dfe \\x263a\"\n";
+        if (k % 7 == 0)
+            data += "\"Blob\"=" + hexLines(300, k) + "\n";
+        data += "\n";
+    }
+    return data;
+}
+
+bool put(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// A new modification time, so that the next question reads the file again.
+void touch(const QString &path, int n)
+{
+#ifdef Q_OS_UNIX
+    const struct timespec times[2] = {{1700000000 + n, 0}, {1700000000 + n, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+#else
+    Q_UNUSED(path) Q_UNUSED(n)
+#endif
+}
+
+int measure(const QTemporaryDir &prefix, const char *name, qsizetype size)
+{
+    const QString file = prefix.filePath(QStringLiteral("user.reg"));
+    const QByteArray data = userReg(size);
+    if (!put(file, data)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    const QString key = QString::fromLatin1(kAdvanced);
+    const QString value = QStringLiteral("HideFileExt");
+    bool ok = true;
+    const auto check = [&ok](const QString &text) { ok = ok && text == QLatin1String("1"); };
+
+    const double parse = medianUs(21, [&](int) {
+        const auto v = Registry::readWineValue(data, key, value);
+        ok = ok && v && v->type == 4;
+    });
+    const double first = medianUs(21, [&](int i) {
+        touch(file, i);
+        check(Registry::getRegValue(Registry::HKEY_CURRENT_USER, key, value));
+    });
+    const double cached = medianUs(1001, [&](int) {
+        check(Registry::getRegValue(Registry::HKEY_CURRENT_USER, key, value));
+    });
+    const double mb = double(data.size()) / (1024.0 * 1024.0);
+    std::printf("%-8s | %5.1f MB | %8.2f ms %6.0f MB/s | %8.2f ms | %8.1f us\n", name, mb,
+                parse / 1000.0, mb / (parse / 1e6), first / 1000.0, cached);
+    std::fflush(stdout);
+    if (!ok) {
+        std::fprintf(stderr, "%s: the setting did not read as 1\n", name);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int benchRegistry()
+{
+    QTemporaryDir prefix;
+    if (!prefix.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+    std::printf("%-8s | %8s | %22s | %11s | %11s\n", "user.reg", "size", "parse", "first read",
+                "cached");
+    std::printf("---------+----------+------------------------+-------------+------------\n");
+    int failures = 0;
+    failures += measure(prefix, "1 MB", 1024 * 1024);
+    failures += measure(prefix, "5 MB", 5 * 1024 * 1024);
+    failures += measure(prefix, "10 MB", 10 * 1024 * 1024);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,88 @@
+// openFile of random bytes on a real file: never a crash; a refusal leaves
+// the document as it was and gives the code the stored version calls for;
+// an accepted file fills the six fields with exactly what INIFile's reads
+// of the same bytes give.
+#include "document/SFile.h"
+#include "platform/INIFile.h"
+#include "platform/VersionCompare.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+const QTemporaryDir &folder()
+{
+    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
+    if (!dir.isValid())
+        abort();
+    return dir;
+}
+
+void holdSentinel()
+{
+    SFile::setTrainerLaunchesGame(true);
+    SFile::setLaunchGameFirst(false);
+    SFile::setGamePath(QStringLiteral("\x01game"));
+    SFile::setGameSwitch(QStringLiteral("\x01gs"));
+    SFile::setTrainerPath(QStringLiteral("\x01trainer"));
+    SFile::setTrainerSwitch(QStringLiteral("\x01ts"));
+}
+
+bool holdsSentinel()
+{
+    return SFile::getTrainerLaunchesGame() && !SFile::getLaunchGameFirst()
+           && SFile::getGamePath() == QStringLiteral("\x01game")
+           && SFile::getGameSwitch() == QStringLiteral("\x01gs")
+           && SFile::getTrainerPath() == QStringLiteral("\x01trainer")
+           && SFile::getTrainerSwitch() == QStringLiteral("\x01ts");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = folder().filePath(QStringLiteral("random.vhf"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            abort();
+    }
+    holdSentinel();
+    QString reason;
+    const qint16 code = SFile::openFile(path, &reason);
+
+    const auto read = [&bytes](const char *section, const char *key, const char *defaultValue) {
+        return INIFile::readValue(bytes, QLatin1String(section), QLatin1String(key),
+                                  QLatin1String(defaultValue));
+    };
+    const std::optional<qint16> order =
+        VersionCompare::compareVersions(read("General", "VHF.Version", "0.0"), QStringLiteral("1.0"));
+    const qint16 expected = !order ? SFile::OpenUnreadableVersion
+                            : *order == 1  ? SFile::OpenNewerVersion
+                            : *order == -1 ? SFile::OpenOlderVersion
+                                           : SFile::OpenOk;
+    if (code != expected || !reason.isEmpty())
+        abort();
+    if (code != SFile::OpenOk) {
+        if (!holdsSentinel())
+            abort();
+        return 0;
+    }
+    if (SFile::getTrainerLaunchesGame() != (read("Trainer", "TrainerLaunchesGame", "false") == QLatin1String("true"))
+        || SFile::getLaunchGameFirst() != (read("Game", "LaunchGameFirst", "false") == QLatin1String("true"))
+        || SFile::getGamePath() != read("Game", "Path", "")
+        || SFile::getGameSwitch() != read("Game", "Switch", "")
+        || SFile::getTrainerPath() != read("Trainer", "Path", "")
+        || SFile::getTrainerSwitch() != read("Trainer", "Switch", ""))
+        abort();
+    return 0;
+}

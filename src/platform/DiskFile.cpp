@@ -1,0 +1,697 @@
+#include "platform/DiskFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#else
+#include <QRandomGenerator>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace DiskFile {
+
+namespace {
+
+std::function<void()> g_beforeReplace;
+bool g_unnamedAllowed = true;
+
+// The system call would stop at the NUL and reach some other file.
+bool holdsNul(const QString &path)
+{
+    return path.contains(QChar(u'\0'));
+}
+
+} // namespace
+
+QString readErrorText(int error)
+{
+    if (error == EFBIG)
+        return QStringLiteral("larger than %1 MB").arg(MaxFileSize >> 20);
+    if (error == EINVAL)
+        return QStringLiteral("not a regular file");
+    return QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+namespace Testing {
+
+void setBeforeReplace(std::function<void()> hook)
+{
+    g_beforeReplace = std::move(hook);
+}
+
+void setUnnamedTemporaryFiles(bool allowed)
+{
+    g_unnamedAllowed = allowed;
+}
+
+} // namespace Testing
+
+#ifndef _WIN32
+
+namespace {
+
+// What stays of a temporary file nobody removed: a save killed between
+// giving its file a name and the rename, or one on a file system without
+// unnamed files killed at any time.
+const char *const kTempPrefix = ".vholt-";
+const char *const kTempSuffix = ".tmp";
+// Where locks do not work, a temporary file this old belongs to no
+// running save: a save takes milliseconds.
+constexpr qint64 kAbandonedAfterSeconds = 10 * 60;
+
+qint64 nanoseconds(const struct timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + qint64(t.tv_nsec);
+}
+
+Stamp stampFrom(const struct stat &st)
+{
+    Stamp s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = nanoseconds(st.st_mtim);
+    s.changedNs = nanoseconds(st.st_ctim);
+    return s;
+}
+
+// The error for a file the reader does not take, by its kind.
+int kindError(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    if (st.st_size > MaxFileSize)
+        return EFBIG;
+    return 0;
+}
+
+int closeKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return saved;
+}
+
+int openRetrying(const char *path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads what `fd` holds, at most MaxFileSize bytes. `sizeNow` is what fstat
+// said; one byte more is asked for, so the end (or a file that grew) shows
+// without a second pass, and a size the file system does not know (0, as
+// /proc gives) grows the buffer step by step up to a page past the limit,
+// never beyond. (Some /proc files take reads of whole records only, hence
+// a page rather than a byte.)
+int readBounded(int fd, qint64 sizeNow, QByteArray &data)
+{
+    constexpr qint64 past = 4096;
+    qsizetype capacity = sizeNow > 0 ? qsizetype(sizeNow) + 1 : 64 * 1024;
+    qsizetype got = 0;
+    try {
+        // Sized exactly: resize() would ask for room to grow as well.
+        data = QByteArray(capacity, Qt::Uninitialized);
+        for (;;) {
+            if (got == capacity) {
+                if (got > MaxFileSize)
+                    return EFBIG;
+                capacity = qsizetype(qMin(qint64(capacity) * 2, MaxFileSize + past));
+                data.resize(capacity);
+            }
+            const ssize_t r = ::read(fd, data.data() + got, size_t(capacity - got));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (r == 0)
+                break;
+            got += qsizetype(r);
+        }
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    }
+    if (got > MaxFileSize)
+        return EFBIG;
+    data.resize(got);
+    if (data.capacity() - got > 64 * 1024)
+        data.squeeze();
+    return 0;
+}
+
+} // namespace
+
+int readFile(const QString &path, QByteArray &data, Stamp *stamp)
+{
+    data.clear();
+    if (stamp)
+        *stamp = Stamp{};
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    const QByteArray native = QFile::encodeName(path);
+
+    // Looked at first so that a device or a pipe is not even opened (opening
+    // some has effects of their own). What counts is the check on the opened
+    // descriptor below: the path may change in between.
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errno;
+    if (const int err = kindError(st))
+        return err;
+
+    // Without O_NONBLOCK, opening a named pipe put there meanwhile would wait
+    // for a writer that may never come.
+    const int fd = openRetrying(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    if (::fstat(fd, &st) != 0)
+        return closeKeepingErrno(fd);
+    if (const int err = kindError(st)) {
+        ::close(fd);
+        return err;
+    }
+    // A regular file never makes a read wait; clear the flag all the same,
+    // as some file systems refuse reads under it while a lock is held.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return closeKeepingErrno(fd);
+
+    const int err = readBounded(fd, qint64(st.st_size), data);
+    ::close(fd);
+    if (err != 0) {
+        data = QByteArray();
+        return err;
+    }
+    if (stamp)
+        *stamp = stampFrom(st);
+    return 0;
+}
+
+int stampOf(const QString &path, Stamp &stamp)
+{
+    stamp = Stamp{};
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno;
+    stamp = stampFrom(st);
+    return 0;
+}
+
+namespace {
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// Follows symbolic links so that the write lands on the link's target;
+// the target need not exist yet.
+int resolveLinks(QByteArray &path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        QByteArray target(st.st_size > 0 ? qsizetype(st.st_size) + 1 : 4096, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t r = ::readlink(path.constData(), target.data(), size_t(target.size()));
+            if (r < 0)
+                return errno;
+            if (r < target.size()) {
+                target.resize(qsizetype(r));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (target.startsWith('/'))
+            path = target;
+        else
+            path = folderOf(path) + '/' + target;
+    }
+    return ELOOP;
+}
+
+int writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += w;
+        left -= qsizetype(w);
+    }
+    return 0;
+}
+
+QByteArray temporaryName(const QByteArray &folder)
+{
+    return folder + '/' + kTempPrefix
+           + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + kTempSuffix;
+}
+
+bool isTemporaryName(const char *name)
+{
+    const size_t prefix = std::strlen(kTempPrefix), suffix = std::strlen(kTempSuffix);
+    const size_t n = std::strlen(name);
+    if (n <= prefix + suffix || std::strncmp(name, kTempPrefix, prefix) != 0
+        || std::strcmp(name + n - suffix, kTempSuffix) != 0)
+        return false;
+    for (size_t i = prefix; i < n - suffix; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of this program in `folder` that no save
+// will rename any more. Each save holds a lock on its temporary file from
+// before the file has a name (an unnamed file) or from right after it is
+// made and before it holds a byte (a named one), until the rename; so a
+// file with bytes whose lock is free was left by a save that ended, and an
+// empty one only after ten minutes. Only the user's own plain files are
+// touched. Best effort: nothing here makes the save fail.
+void removeAbandonedTemporaryFiles(const QByteArray &folder)
+{
+    const int dirFd = openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || st.st_nlink != 1) {
+            ::close(fd);
+            continue;
+        }
+        const bool old = now.tv_sec - st.st_mtim.tv_sec > kAbandonedAfterSeconds;
+        const int lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        bool abandoned;
+        if (lockError == 0)
+            abandoned = st.st_size > 0 || old;
+        else if (lockError == EWOULDBLOCK)
+            abandoned = false; // a running save holds it
+        else
+            abandoned = old; // no locks here: age alone tells
+        if (abandoned) {
+            // Still the file looked at, not one put under its name since.
+            struct stat named {};
+            if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+                && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+                ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The new file's bytes, flushed to disk, in a file that has no name yet
+// (`unnamed`) or a temporary name in the target's folder.
+struct Temporary {
+    int fd = -1;
+    bool unnamed = false;
+    QByteArray name; // of a named one, or of an unnamed one once linked
+
+    void discard()
+    {
+        if (!name.isEmpty())
+            ::unlink(name.constData());
+        name.clear();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+int fill(Temporary &temp, const struct stat *old, const QByteArray &data)
+{
+    // The lock tells a later save's clean-up that this file is in use.
+    while (::flock(temp.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (old) {
+        if (::fchmod(temp.fd, old->st_mode & 07777) != 0)
+            return errno;
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+            (void)!::fchown(temp.fd, old->st_uid, old->st_gid); // best effort
+    }
+    if (const int err = writeAll(temp.fd, data))
+        return err;
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    if (::fdatasync(temp.fd) != 0) // the data and the size: all a new file needs
+#else
+    if (::fsync(temp.fd) != 0)
+#endif
+        return errno;
+    return 0;
+}
+
+// Makes the temporary file and writes it. Unnamed where the file system
+// can; otherwise (or when told so) a named one.
+int makeTemporary(Temporary &temp, const QByteArray &folder, const struct stat *old,
+                  const QByteArray &data, bool tryUnnamed)
+{
+    const mode_t mode = old ? 0600 : 0666; // a new file follows the umask
+#ifdef O_TMPFILE
+    if (tryUnnamed) {
+        temp.fd = openRetrying(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (temp.fd >= 0) {
+            temp.unnamed = true;
+            return fill(temp, old, data);
+        }
+        // Only these say that the file system (or the kernel) has no
+        // unnamed files; anything else is the folder's own answer.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+    }
+#else
+    Q_UNUSED(tryUnnamed)
+#endif
+    temp.unnamed = false;
+    for (int attempt = 0; temp.fd < 0; ++attempt) {
+        temp.name = temporaryName(folder);
+        temp.fd = openRetrying(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (temp.fd < 0) {
+            temp.name.clear();
+            if (errno != EEXIST || attempt > 100)
+                return errno;
+        }
+    }
+    return fill(temp, old, data);
+}
+
+// Gives the unnamed file `name`, which must not exist. Through /proc, which
+// any user may do; without /proc, by the descriptor, which needs a
+// privilege.
+int linkUnnamed(int fd, const QByteArray &name)
+{
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, procPath, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    int err = errno;
+#ifdef AT_EMPTY_PATH
+    if (err == ENOENT) {
+        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        err = errno;
+    }
+#endif
+    return err;
+}
+
+// Puts the finished temporary file in place of `target` (`targetExists`:
+// whether there is one now).
+int putInPlace(Temporary &temp, const QByteArray &target, bool targetExists)
+{
+    if (temp.unnamed) {
+        if (!targetExists) {
+            // Nothing to replace: the file gets its one name at once.
+            const int err = linkUnnamed(temp.fd, target);
+            return err == EEXIST ? EBUSY : err; // made by someone else meanwhile
+        }
+        // A link cannot replace a name, so the file gets a temporary one
+        // and the rename follows at once; a save killed in between leaves
+        // that name, which the next save into the folder removes.
+        const QByteArray folder = folderOf(target);
+        for (int attempt = 0;; ++attempt) {
+            const QByteArray name = temporaryName(folder);
+            const int err = linkUnnamed(temp.fd, name);
+            if (err == 0) {
+                temp.name = name;
+                break;
+            }
+            if (err != EEXIST || attempt > 100)
+                return err;
+        }
+    }
+    if (::rename(temp.name.constData(), target.constData()) != 0)
+        return errno;
+    temp.name.clear(); // it is the file now
+    return 0;
+}
+
+} // namespace
+
+int replaceFile(const QString &path, const QByteArray &data, const Stamp *expected)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    QByteArray target = QFile::encodeName(path);
+    if (const int err = resolveLinks(target))
+        return err;
+
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return errno;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            return EISDIR;
+        if (!S_ISREG(old.st_mode))
+            return EINVAL;
+        // A file nobody may write is read-only, for root too (as the
+        // read-only attribute is on Windows).
+        if ((old.st_mode & 0222) == 0)
+            return EACCES;
+        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+            return errno;
+    }
+
+    const QByteArray folder = folderOf(target);
+    removeAbandonedTemporaryFiles(folder);
+
+    Temporary temp;
+    const auto fail = [&temp](int err) {
+        temp.discard();
+        return err;
+    };
+    if (const int err = makeTemporary(temp, folder, exists ? &old : nullptr, data, g_unnamedAllowed))
+        return fail(err);
+
+    if (g_beforeReplace)
+        g_beforeReplace();
+
+    // The bytes were made from the file that was read; they must replace
+    // that file and no other: not the target of a link retargeted since,
+    // nor a file put in its place.
+    QByteArray now = QFile::encodeName(path);
+    if (const int err = resolveLinks(now))
+        return fail(err);
+    if (now != target)
+        return fail(EBUSY);
+    struct stat current {};
+    const bool existsNow = ::lstat(target.constData(), &current) == 0;
+    if (!existsNow && errno != ENOENT)
+        return fail(errno);
+    if (expected
+        && (existsNow != expected->exists
+            || (existsNow
+                && (quint64(current.st_dev) != expected->device
+                    || quint64(current.st_ino) != expected->inode))))
+        return fail(EBUSY);
+
+    // The data is on disk before the rename, so the name shows the old
+    // file or the new one, whole. As with QSaveFile, the folder itself is
+    // not flushed: that would make the rename durable at once, at about a
+    // third of a small write's cost; the file system commits it shortly.
+    int err = putInPlace(temp, target, existsNow);
+    if (err == ENOENT && temp.unnamed && ::access(folder.constData(), F_OK) == 0) {
+        // No /proc to link through and no privilege to link without it:
+        // write the file again under a name.
+        temp.discard();
+        temp = Temporary{};
+        err = makeTemporary(temp, folder, exists ? &old : nullptr, data, false);
+        if (err == 0)
+            err = putInPlace(temp, target, existsNow);
+    }
+    if (err != 0)
+        return fail(err);
+    // fdatasync has already reported any error of the write-back, and the
+    // file is in place: closing (which drops the lock) has nothing to add.
+    ::close(temp.fd);
+    return 0;
+}
+
+#else // _WIN32: the same rules through Qt
+
+namespace {
+
+qint64 msToNs(const QDateTime &t)
+{
+    return t.isValid() ? t.toMSecsSinceEpoch() * 1000000 : 0;
+}
+
+Stamp stampFrom(const QFileInfo &info)
+{
+    Stamp s;
+    s.exists = true;
+    s.size = info.size();
+    s.modifiedNs = msToNs(info.lastModified());
+    return s;
+}
+
+int kindError(const QFileInfo &info)
+{
+    if (info.isDir())
+        return EISDIR;
+    if (!info.isFile())
+        return EINVAL;
+    if (info.size() > MaxFileSize)
+        return EFBIG;
+    return 0;
+}
+
+} // namespace
+
+int readFile(const QString &path, QByteArray &data, Stamp *stamp)
+{
+    data.clear();
+    if (stamp)
+        *stamp = Stamp{};
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ENOENT;
+    if (const int err = kindError(info))
+        return err;
+    QFile f(path);
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return errno ? errno : EACCES;
+    // In pieces, so that nothing is ever sized by what the file claims.
+    try {
+        data.reserve(qsizetype(info.size()) + 1);
+        char piece[64 * 1024];
+        for (;;) {
+            const qint64 got = f.read(piece, qint64(sizeof piece));
+            if (got < 0) {
+                data = QByteArray();
+                return EIO;
+            }
+            if (got == 0)
+                break;
+            if (data.size() + got > MaxFileSize) {
+                data = QByteArray();
+                return EFBIG;
+            }
+            data.append(piece, qsizetype(got));
+        }
+    } catch (const std::bad_alloc &) {
+        data = QByteArray();
+        return ENOMEM;
+    }
+    if (stamp)
+        *stamp = stampFrom(info);
+    return 0;
+}
+
+int stampOf(const QString &path, Stamp &stamp)
+{
+    stamp = Stamp{};
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ENOENT;
+    stamp = stampFrom(info);
+    return 0;
+}
+
+int replaceFile(const QString &path, const QByteArray &data, const Stamp *expected)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        return ENOENT;
+    if (info.exists() && info.isDir())
+        return EISDIR;
+    if (info.exists() && !info.isFile())
+        return EINVAL;
+    if (info.exists() && !info.isWritable())
+        return EACCES;
+    QSaveFile f(path); // follows links and keeps permissions
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly))
+        return errno ? errno : EACCES;
+    if (f.write(data) != data.size()) {
+        const int err = errno ? errno : ENOSPC;
+        f.cancelWriting();
+        return err;
+    }
+    if (g_beforeReplace)
+        g_beforeReplace();
+    // Windows gives no inode here; a file that appeared or went away since
+    // the read is what can be told.
+    if (expected && QFileInfo::exists(path) != expected->exists) {
+        f.cancelWriting();
+        return EBUSY;
+    }
+    if (!f.commit())
+        return errno ? errno : EIO;
+    return 0;
+}
+
+#endif
+
+} // namespace DiskFile
