@@ -137,7 +137,7 @@ int benchIni()
         for (int i = -3; i < size.writes; ++i) {
             auto t0 = Clock::now();
             rc |= INIFile::writeINI(path, s.middleSection, s.middleKey,
-                                    QStringLiteral("D:\\New Value %1\\game.exe").arg(i % 2 ? 1111 : 2222));
+                                    QStringLiteral("D:\\New Value %1\\game.exe").arg(i % 2 ? 1111 : 2222)).code();
             const double w = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             t0 = Clock::now();
             QSaveFile out(other);

@@ -72,9 +72,9 @@ double openMs(const QString &path, bool &ok)
 {
     SFile::resetFile();
     const auto t0 = Clock::now();
-    const qint16 result = SFile::openFile(path);
+    const SFile::OpenResult result = SFile::openFile(path).result;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    ok = result == SFile::OpenOk && SFile::getGamePath() == QLatin1String("/g/game.exe")
+    ok = result == SFile::OpenResult::Ok && SFile::getGamePath() == QLatin1String("/g/game.exe")
          && SFile::getTrainerSwitch() == QLatin1String("-t") && SFile::getLaunchGameFirst();
     return ms;
 }

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             batch.write(section, key, value);
             changed = INIFile::writeValue(memory, section, key, value) || changed;
         }
-        const int result = writes == 1 && in.flag() ? INIFile::writeINI(path, section, key, value)
-                                                    : batch.commit();
+        const int result = writes == 1 && in.flag() ? INIFile::writeINI(path, section, key, value).code()
+                                                    : batch.commit().code();
         if (result != 0)
             abort();
         exists = exists || changed;

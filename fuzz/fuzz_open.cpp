@@ -57,22 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     }
     holdSentinel();
-    QString reason;
-    const qint16 code = SFile::openFile(path, &reason);
+    const SFile::Opened opened = SFile::openFile(path);
+    const SFile::OpenResult code = opened.result;
 
     const auto read = [&bytes](const char *section, const char *key, const char *defaultValue) {
         return INIFile::readValue(bytes, QLatin1String(section), QLatin1String(key),
                                   QLatin1String(defaultValue));
     };
-    const std::optional<qint16> order =
+    const Result<qint16> order =
         VersionCompare::compareVersions(read("General", "VHF.Version", "0.0"), QStringLiteral("1.0"));
-    const qint16 expected = !order ? SFile::OpenUnreadableVersion
-                            : *order == 1  ? SFile::OpenNewerVersion
-                            : *order == -1 ? SFile::OpenOlderVersion
-                                           : SFile::OpenOk;
-    if (code != expected || !reason.isEmpty())
+    const SFile::OpenResult expected = !order.ok()          ? SFile::OpenResult::UnreadableVersion
+                                       : order.value() == 1  ? SFile::OpenResult::NewerVersion
+                                       : order.value() == -1 ? SFile::OpenResult::OlderVersion
+                                                             : SFile::OpenResult::Ok;
+    if (code != expected || !opened.failure.reason.isEmpty())
         abort();
-    if (code != SFile::OpenOk) {
+    if (code != SFile::OpenResult::Ok) {
         if (!holdsSentinel())
             abort();
         return 0;

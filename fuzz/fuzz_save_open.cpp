@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SFile::setTrainerSwitch(trainerSwitch);
     NoWindow window;
     SFile::setFileFlag(SFile::True, window);
-    if (SFile::saveFile(window, path) != 0 || SFile::getFileFlag())
+    if (SFile::saveFile(window, path).code() != 0 || SFile::getFileFlag())
         abort();
 
     SFile::resetFile();
-    if (SFile::openFile(path) != SFile::OpenOk)
+    if (SFile::openFile(path).result != SFile::OpenResult::Ok)
         abort();
     if (SFile::getTrainerLaunchesGame() != trainerLaunchesGame
         || SFile::getLaunchGameFirst() != launchGameFirst || SFile::getGamePath() != stored(gamePath)

@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const auto ab = VersionCompare::compareVersions(first, second);
     const auto ba = VersionCompare::compareVersions(second, first);
-    if (ab && (*ab < -1 || *ab > 1))
+    if (ab.ok() && (ab.value() < -1 || ab.value() > 1))
         abort();
-    if (ab && ba && *ab != -*ba)
+    if (ab.ok() && ba.ok() && ab.value() != -ba.value())
         abort();
-    if (ab && first == second && *ab != 0)
+    if (ab.ok() && first == second && ab.value() != 0)
         abort();
     return 0;
 }

@@ -2,6 +2,97 @@
 <!DOCTYPE TS>
 <TS version="2.1" sourcelanguage="en">
 <context>
+    <name>DiskFile</name>
+    <message>
+        <location filename="../src/platform/DiskFile.cpp" line="+48"/>
+        <source>larger than %1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Process</name>
+    <message>
+        <location filename="../src/platform/Process.cpp" line="+128"/>
+        <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SFile</name>
+    <message>
+        <location filename="../src/document/SFile.cpp" line="+124"/>
+        <source>%1 * - %2</source>
+        <extracomment>The window title of a changed document: %1 its name, %2 the product.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 - %2</source>
+        <extracomment>The window title: %1 the document&apos;s name, %2 the product.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Improper Usage: setFileFlag() requires true or false!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VHoltMod</name>
+    <message>
+        <location filename="../src/app/VHoltMod.cpp" line="+108"/>
+        <source>The %1 configuration settings need to be updated.  Do that now?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>The VarnFile folder does not exist.  Create it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>%1 - %2<byte value="xd"/>
+%3</source>
+        <extracomment>%1 the error number, %2 the system&apos;s reason, %3 the documents folder.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>VarnFile Library successfully created at: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 requires that you create a VarnFile folder.  Now exiting!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 v%2<byte value="xd"/>
+<byte value="xd"/>
+Copyright © 2026 %3</source>
+        <extracomment>%1 the product, %2 its version, %3 the company.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>The updater is missing!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Could not start %1<byte value="xd"/>
+%2</source>
+        <extracomment>%1 the updater&apos;s path, %2 the reason.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
     <message>
         <location filename="../src/ui/frmMain.ui" line="+36"/>
@@ -239,7 +330,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+117"/>
+        <location filename="../src/ui/frmMain.cpp" line="+114"/>
         <source>[UNTITLED] - %1</source>
         <extracomment>The caption for the moment before the document names the window; %1 is the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -287,7 +378,29 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+99"/>
+        <source>Please save your work before launching the VarnFile!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The trainer path you have doesn&apos;t exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The game path you have doesn&apos;t exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Could not start %1:
+%2</source>
+        <extracomment>%1 the program&apos;s path, %2 why it could not be started.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+63"/>
         <source>Would you like to save your work before creating a new VarnFile?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -314,7 +427,41 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+23"/>
+        <source>The VarnFile &quot;%1&quot; does not exist!</source>
+        <extracomment>%1 the file&apos;s path.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The VarnFile &quot;%1&quot; was made by a newer version of %2 and cannot be opened.</source>
+        <extracomment>%1 the file&apos;s path, %2 the product.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The file &quot;%1&quot; is an older VarnFile or no VarnFile at all and cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The version of the VarnFile &quot;%1&quot; cannot be read, so it cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The VarnFile &quot;%1&quot; cannot be read (%2), so it cannot be opened.</source>
+        <extracomment>%1 the file&apos;s path, %2 the system&apos;s reason (&quot;Permission denied&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Error %1</source>
+        <extracomment>%1 the system&apos;s error number.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Save VarnFile</source>
         <translation type="unfinished"></translation>
     </message>

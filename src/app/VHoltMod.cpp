@@ -7,7 +7,6 @@
 #include "platform/SpecialFolder.h"
 
 #include <QCoreApplication>
-#include <system_error>
 
 namespace VHoltMod {
 
@@ -25,30 +24,15 @@ const QString SettingsFileName = QStringLiteral("VHolt.ini");
 const QString LibraryFolderName = QStringLiteral("My VarnFiles");
 const QString UpdaterFileName = QStringLiteral("update.exe");
 
-QString productName()
-{
-    return QString::fromUtf8(Product::name);
-}
-
-QString companyName()
-{
-    return QString::fromUtf8(Product::company);
-}
-
 QString companyFolder()
 {
-    return SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_APPDATA) + u'/' + companyName();
+    return SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_APPDATA) + u'/' + Product::companyDisplayName();
 }
 
 // The path the settings file has whether or not it exists yet.
 QString settingsFilePath()
 {
     return getSettingsFolder() + u'/' + SettingsFileName;
-}
-
-QString errorDescription(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
 }
 
 } // namespace
@@ -101,14 +85,15 @@ void createSettingsFile()
     // folder and asks again at every start, which is the only remedy anyway.
     // A new account may not have its configuration folder yet; the first
     // program that writes there makes it.
-    SpecialFolder::createFolderPath(SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_APPDATA));
+    (void)SpecialFolder::createFolderPath(
+        SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_APPDATA));
     if (!SpecialFolder::folderExists(companyFolder()))
-        SpecialFolder::createFolder(companyFolder());
+        (void)SpecialFolder::createFolder(companyFolder());
     if (!SpecialFolder::folderExists(getSettingsFolder()))
-        SpecialFolder::createFolder(getSettingsFolder());
+        (void)SpecialFolder::createFolder(getSettingsFolder());
     const QString file = settingsFilePath();
-    INIFile::writeINI(file, SectionGeneral, KeyVersion, versionText());
-    INIFile::writeINI(file, SectionGeneral, KeyPath, programFolder());
+    (void)INIFile::writeINI(file, SectionGeneral, KeyVersion, versionText());
+    (void)INIFile::writeINI(file, SectionGeneral, KeyPath, programFolder());
 }
 
 bool settingsCheck()
@@ -120,13 +105,15 @@ bool settingsCheck()
     if (stored.compare(programFolder(), Qt::CaseSensitive) == 0)
         return true;
 
-    const QString question = QStringLiteral("The ") + productName()
-        + QStringLiteral(" configuration settings need to be updated.  Do that now?");
+    const QString question = QCoreApplication::translate(
+        "VHoltMod", "The %1 configuration settings need to be updated.  Do that now?")
+                                 .arg(Product::displayName());
     switch (msgBox(question, Dialogs::YesNoCancelQuestion)) {
     case Dialogs::Cancel:
         return false;
     case Dialogs::Yes:
-        INIFile::writeINI(getSettingsFile(), SectionGeneral, KeyPath, programFolder());
+        // A failed write only means the question comes again next time.
+        (void)INIFile::writeINI(getSettingsFile(), SectionGeneral, KeyPath, programFolder());
         return true;
     default:
         return true;
@@ -140,7 +127,8 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst)
         if (!createIfMissing)
             return QString::fromLatin1(NoFolderCreated);
         if (askFirst
-            && msgBox(QStringLiteral("The VarnFile folder does not exist.  Create it?"),
+            && msgBox(QCoreApplication::translate("VHoltMod",
+                                                  "The VarnFile folder does not exist.  Create it?"),
                       Dialogs::YesNoQuestion)
                 != Dialogs::Yes)
             return QString::fromLatin1(NoFolderCreated);
@@ -149,26 +137,24 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst)
         // A record that points at a vanished folder is not recreated there:
         // the new library always goes into the documents folder.
         const QString folder = documents + u'/' + LibraryFolderName;
-        QString description;
         // Not every Linux account has a documents folder; without one the
         // program could never start, so it is made along with the library.
-        int error = SpecialFolder::createFolderPath(documents, &description);
-        if (error == 0 && !SpecialFolder::folderExists(folder))
-            error = SpecialFolder::createFolder(folder, &description);
-        if (error == 0) {
-            // Announcing success when the record was not written would leave
-            // the user with a library the program cannot find next time.
-            error = INIFile::writeINI(getSettingsFile(), SectionLibrary, KeyFolder, folder);
-            if (error != 0)
-                description = errorDescription(error);
-        }
-        if (error != 0) {
-            msgBox(QString::number(error) + QStringLiteral(" - ") + description
-                       + QStringLiteral("\r\n") + documents,
+        Result<void> made = SpecialFolder::createFolderPath(documents);
+        if (made.ok() && !SpecialFolder::folderExists(folder))
+            made = SpecialFolder::createFolder(folder);
+        // Announcing success when the record was not written would leave
+        // the user with a library the program cannot find next time.
+        if (made.ok())
+            made = INIFile::writeINI(getSettingsFile(), SectionLibrary, KeyFolder, folder);
+        if (!made.ok()) {
+            //: %1 the error number, %2 the system's reason, %3 the documents folder.
+            msgBox(QCoreApplication::translate("VHoltMod", "%1 - %2\r\n%3")
+                       .arg(QString::number(made.failure().code), made.failure().reason, documents),
                    Dialogs::OkOnly);
             return QString::fromLatin1(NoFolderCreated);
         }
-        msgBox(QStringLiteral("VarnFile Library successfully created at: ") + folder,
+        msgBox(QCoreApplication::translate("VHoltMod", "VarnFile Library successfully created at: %1")
+                   .arg(folder),
                Dialogs::OkInformation);
     }
     return INIFile::readINI(getSettingsFile(), SectionLibrary, KeyFolder,
@@ -179,15 +165,18 @@ bool libraryCheck()
 {
     if (getLibraryFolder(true, true) != QLatin1String(NoFolderCreated))
         return true;
-    msgBox(productName() + QStringLiteral(" requires that you create a VarnFile folder.  Now exiting!"),
+    msgBox(QCoreApplication::translate("VHoltMod",
+                                       "%1 requires that you create a VarnFile folder.  Now exiting!")
+               .arg(Product::displayName()),
            Dialogs::OkCritical);
     return false;
 }
 
 QString aboutText()
 {
-    return productName() + QStringLiteral(" v") + versionText() + QStringLiteral("\r\n")
-        + QStringLiteral("\r\n") + QStringLiteral("Copyright \u00A9 2026 ") + companyName();
+    //: %1 the product, %2 its version, %3 the company.
+    return QCoreApplication::translate("VHoltMod", "%1 v%2\r\n\r\nCopyright \u00A9 2026 %3")
+        .arg(Product::displayName(), versionText(), Product::companyDisplayName());
 }
 
 void showAbout()
@@ -209,13 +198,16 @@ void checkForUpdate()
 {
     const QString updater = updaterPath();
     if (!SpecialFolder::fileExists(updater)) {
-        msgBox(QStringLiteral("The updater is missing!"), Dialogs::OkExclamation);
+        msgBox(QCoreApplication::translate("VHoltMod", "The updater is missing!"),
+               Dialogs::OkExclamation);
         return;
     }
-    const Process::StartResult result =
+    const Result<void> started =
         Process::startProgram(Process::prepareProgram(updater, QString()));
-    if (!result.started)
-        msgBox(QStringLiteral("Could not start ") + updater + QStringLiteral("\r\n") + result.error,
+    if (!started.ok())
+        //: %1 the updater's path, %2 the reason.
+        msgBox(QCoreApplication::translate("VHoltMod", "Could not start %1\r\n%2")
+                   .arg(updater, started.failure().reason),
                Dialogs::OkExclamation);
 }
 

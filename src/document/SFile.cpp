@@ -33,8 +33,6 @@ struct Document {
 
 Document g_doc;
 
-QString g_lastLaunchProgram;
-QString g_lastLaunchError;
 // The launch lets pending events run between its starts; a second click
 // delivered there must not start a second pair.
 bool g_launching = false;
@@ -52,11 +50,6 @@ const char *const kSwitchKey = "Switch";
 
 const char *const kTrueText = "true";
 const char *const kFalseText = "false";
-
-QString productName()
-{
-    return QString::fromUtf8(Product::name);
-}
 
 // The shell's setting is a number, but a hand-edited registry may hold the
 // words; anything we cannot read means the user did not ask to hide.
@@ -107,17 +100,13 @@ bool readBoolean(const QString &text)
 
 // Runs one program and lets the events queued meanwhile through, as the
 // window expects after each start.
-bool startOne(const Process::Prepared &program)
+Result<void> startOne(const Process::Prepared &program)
 {
     Process::changeToProgramFolder(program);
-    const Process::StartResult result = Process::startProgram(program);
-    if (!result.started) {
-        g_lastLaunchProgram = program.program;
-        g_lastLaunchError = result.error;
-        return false;
-    }
-    QCoreApplication::processEvents();
-    return true;
+    Result<void> started = Process::startProgram(program);
+    if (started.ok())
+        QCoreApplication::processEvents();
+    return started;
 }
 
 } // namespace
@@ -131,12 +120,17 @@ void setFileFlag(qint16 flag, TitleSink &window)
 {
     if (flag == True) {
         g_doc.dirty = true;
-        window.setTitle(getFileName(true) + QLatin1String(" * - ") + productName());
+        //: The window title of a changed document: %1 its name, %2 the product.
+        window.setTitle(QCoreApplication::translate("SFile", "%1 * - %2")
+                            .arg(getFileName(true), Product::displayName()));
     } else if (flag == False) {
         g_doc.dirty = false;
-        window.setTitle(getFileName(true) + QLatin1String(" - ") + productName());
+        //: The window title: %1 the document's name, %2 the product.
+        window.setTitle(QCoreApplication::translate("SFile", "%1 - %2")
+                            .arg(getFileName(true), Product::displayName()));
     } else {
-        msgBox(QStringLiteral("Improper Usage: setFileFlag() requires true or false!"),
+        msgBox(QCoreApplication::translate("SFile",
+                                           "Improper Usage: setFileFlag() requires true or false!"),
                Dialogs::OkExclamation);
     }
 }
@@ -237,7 +231,7 @@ void resetFile()
     setFileName(QLatin1String(Untitled));
 }
 
-int saveFile(TitleSink &window, const QString &fileName)
+Result<void> saveFile(TitleSink &window, const QString &fileName)
 {
     // One commit, so a failure half-way can never leave a file that mixes
     // old and new values, and every failure reaches the caller.
@@ -251,19 +245,16 @@ int saveFile(TitleSink &window, const QString &fileName)
     batch.write(QLatin1String(kGame), QLatin1String(kSwitchKey), getGameSwitch());
     batch.write(QLatin1String(kTrainer), QLatin1String(kPathKey), getTrainerPath());
     batch.write(QLatin1String(kTrainer), QLatin1String(kSwitchKey), getTrainerSwitch());
-    const int error = batch.commit();
-    if (error != 0)
-        return error;
-    setFileFlag(False, window);
-    return 0;
+    Result<void> committed = batch.commit();
+    if (committed.ok())
+        setFileFlag(False, window);
+    return committed;
 }
 
-qint16 openFile(const QString &fileName, QString *reason)
+Opened openFile(const QString &fileName)
 {
-    if (reason)
-        reason->clear();
     if (!SpecialFolder::fileExists(fileName))
-        return OpenNoSuchFile;
+        return {OpenResult::NoSuchFile, {}};
 
     // One read of the file for all seven values: cheaper on a large file,
     // and the values cannot come from two different versions of it. A file
@@ -271,12 +262,9 @@ qint16 openFile(const QString &fileName, QString *reason)
     QByteArray data;
     const int error = DiskFile::readFile(fileName, data);
     if (error == ENOENT)
-        return OpenNoSuchFile; // gone since it was looked at
-    if (error != 0) {
-        if (reason)
-            *reason = DiskFile::readErrorText(error);
-        return OpenUnreadableFile;
-    }
+        return {OpenResult::NoSuchFile, {}}; // gone since it was looked at
+    if (error != 0)
+        return {OpenResult::UnreadableFile, {error, DiskFile::readErrorText(error)}};
 
     // All seven in one pass: a large file costs one walk, not seven.
     const auto lookup = [](const char *section, const char *key, const char *defaultValue) {
@@ -290,13 +278,13 @@ qint16 openFile(const QString &fileName, QString *reason)
                lookup(kGame, kSwitchKey, ""), lookup(kTrainer, kPathKey, ""),
                lookup(kTrainer, kSwitchKey, "")});
 
-    const std::optional<qint16> order = VersionCompare::compareVersions(values[0], getFileVersion());
-    if (!order)
-        return OpenUnreadableVersion;
-    if (*order == 1)
-        return OpenNewerVersion;
-    if (*order == -1)
-        return OpenOlderVersion;
+    const Result<qint16> order = VersionCompare::compareVersions(values[0], getFileVersion());
+    if (!order.ok())
+        return {OpenResult::UnreadableVersion, {}};
+    if (order.value() == 1)
+        return {OpenResult::NewerVersion, {}};
+    if (order.value() == -1)
+        return {OpenResult::OlderVersion, {}};
 
     setTrainerLaunchesGame(readBoolean(values[1]));
     setLaunchGameFirst(readBoolean(values[2]));
@@ -304,27 +292,25 @@ qint16 openFile(const QString &fileName, QString *reason)
     setGameSwitch(values[4]);
     setTrainerPath(values[5]);
     setTrainerSwitch(values[6]);
-    return OpenOk;
+    return {OpenResult::Ok, {}};
 }
 
-qint16 launchFile()
+Launched launchFile()
 {
     if (g_launching)
-        return LaunchBusy;
+        return {LaunchResult::Busy, {}, {}};
 
     if (isUntitled() || getFileFlag())
-        return LaunchNotSaved;
+        return {LaunchResult::NotSaved, {}, {}};
     const QString trainerPath = getTrainerPath();
     if (!SpecialFolder::fileExists(trainerPath))
-        return LaunchNoTrainer;
+        return {LaunchResult::NoTrainer, {}, {}};
     const bool trainerLaunchesGame = getTrainerLaunchesGame();
     const QString gamePath = getGamePath();
     if (!trainerLaunchesGame && !SpecialFolder::fileExists(gamePath))
-        return LaunchNoGame;
+        return {LaunchResult::NoGame, {}, {}};
 
     g_launching = true;
-    g_lastLaunchProgram.clear();
-    g_lastLaunchError.clear();
     // Read before any start: events run in between may edit the document,
     // and the trainer must still get the switch of the launch that was asked.
     const QString gameSwitch = getGameSwitch();
@@ -337,23 +323,19 @@ qint16 launchFile()
         trainerLaunchesGame ? Process::Prepared() : Process::prepareProgram(gamePath, gameSwitch);
     const Process::Prepared trainer = Process::prepareProgram(trainerPath, trainerSwitch);
 
-    qint16 result = LaunchOk;
-    if (!trainerLaunchesGame && !startOne(game))
-        result = LaunchGameFailed;
-    else if (!startOne(trainer))
-        result = LaunchTrainerFailed;
+    Launched launched;
+    if (!trainerLaunchesGame) {
+        Result<void> started = startOne(game);
+        if (!started.ok())
+            launched = {LaunchResult::GameFailed, game.program, started.failure()};
+    }
+    if (launched.result == LaunchResult::Ok) {
+        Result<void> started = startOne(trainer);
+        if (!started.ok())
+            launched = {LaunchResult::TrainerFailed, trainer.program, started.failure()};
+    }
     g_launching = false;
-    return result;
-}
-
-QString lastLaunchProgram()
-{
-    return g_lastLaunchProgram;
-}
-
-QString lastLaunchError()
-{
-    return g_lastLaunchError;
+    return launched;
 }
 
 } // namespace SFile

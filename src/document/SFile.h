@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -16,27 +18,41 @@ inline constexpr qint16 False = 0;
 inline constexpr const char *Untitled = "untitled";
 
 // openFile results.
-enum OpenResult : qint16 {
-    OpenOk = 0,
-    OpenNewerVersion = 1,
-    OpenOlderVersion = 2,
+enum class OpenResult : qint16 {
+    Ok = 0,
+    NewerVersion = 1,
+    OlderVersion = 2,
     // The stored version cannot be compared (a part too large to read).
-    OpenUnreadableVersion = 6,
-    OpenNoSuchFile = 53,
+    UnreadableVersion = 6,
     // The file is there but cannot be read (no permission, an I/O error,
-    // larger than the reader takes); the reason comes with it.
-    OpenUnreadableFile = 75,
+    // larger than the reader takes); the failure says why.
+    UnreadableFile = 75,
+    NoSuchFile = 53,
 };
 
 // launchFile results.
-enum LaunchResult : qint16 {
-    LaunchOk = 0,
-    LaunchNotSaved = 1,
-    LaunchNoTrainer = 2,
-    LaunchNoGame = 3,
-    LaunchGameFailed = 4,    // the game exists but could not be started
-    LaunchTrainerFailed = 5, // the trainer exists but could not be started
-    LaunchBusy = 7,          // a launch is already under way
+enum class LaunchResult : qint16 {
+    Ok = 0,
+    NotSaved = 1,
+    NoTrainer = 2,
+    NoGame = 3,
+    GameFailed = 4,    // the game exists but could not be started
+    TrainerFailed = 5, // the trainer exists but could not be started
+    Busy = 7,          // a launch is already under way
+};
+
+struct [[nodiscard]] Opened {
+    OpenResult result = OpenResult::Ok;
+    // For UnreadableFile: the read's error number and the reason as the
+    // system words it ("Permission denied", "larger than 128 MB").
+    Failure failure;
+};
+
+struct [[nodiscard]] Launched {
+    LaunchResult result = LaunchResult::Ok;
+    // For GameFailed and TrainerFailed: the program and why it did not start.
+    QString program;
+    Failure failure;
 };
 
 bool getFileFlag();
@@ -68,17 +84,11 @@ QString getFileVersion();
 
 void resetFile();
 
-// Writes the document to `fileName` as one atomic replace. Returns 0, or
-// the error number with the old file and the dirty flag untouched.
-int saveFile(TitleSink &window, const QString &fileName);
-// For OpenUnreadableFile, `reason` (when given) receives why, as the
-// system words it ("Permission denied", "larger than 128 MB"); otherwise it
-// is emptied.
-qint16 openFile(const QString &fileName, QString *reason = nullptr);
+// Writes the document to `fileName` as one atomic replace. The failure
+// carries the error number; the old file and the dirty flag stay untouched.
+Result<void> saveFile(TitleSink &window, const QString &fileName);
+Opened openFile(const QString &fileName);
 
-qint16 launchFile();
-// For LaunchGameFailed and LaunchTrainerFailed: the program and the reason.
-QString lastLaunchProgram();
-QString lastLaunchError();
+Launched launchFile();
 
 } // namespace SFile

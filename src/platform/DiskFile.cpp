@@ -1,5 +1,9 @@
 #include "platform/DiskFile.h"
 
+#include "platform/Failure.h"
+
+#include <QCoreApplication>
+
 #include <QFile>
 
 #include <cerrno>
@@ -41,10 +45,10 @@ bool holdsNul(const QString &path)
 QString readErrorText(int error)
 {
     if (error == EFBIG)
-        return QStringLiteral("larger than %1 MB").arg(MaxFileSize >> 20);
+        return QCoreApplication::translate("DiskFile", "larger than %1 MB").arg(MaxFileSize >> 20);
     if (error == EINVAL)
-        return QStringLiteral("not a regular file");
-    return QString::fromLocal8Bit(std::generic_category().message(error));
+        return QCoreApplication::translate("DiskFile", "not a regular file");
+    return errorText(error);
 }
 
 namespace Testing {

@@ -573,8 +573,8 @@ QString readINI(const QString &file, const QString &section, const QString &key,
     return readValue(data, section, key, defaultValue);
 }
 
-int writeINI(const QString &file, const QString &section, const QString &key,
-             const QString &value)
+Result<void> writeINI(const QString &file, const QString &section, const QString &key,
+                      const QString &value)
 {
     Batch batch(file);
     batch.write(section, key, value);
@@ -588,22 +588,22 @@ void Batch::write(const QString &section, const QString &key, const QString &val
     m_changes.append({section, key, value});
 }
 
-int Batch::commit()
+Result<void> Batch::commit()
 {
     if (m_file.isEmpty())
-        return ENOENT;
+        return failureOf(ENOENT);
     QByteArray data;
     DiskFile::Stamp read;
     const int err = DiskFile::readFile(m_file, data, &read);
     if (err != 0 && err != ENOENT)
-        return err; // never replace a file that could not be read
+        return failureOf(err); // never replace a file that could not be read
     bool changed = false;
     for (const Change &c : std::as_const(m_changes))
         changed = writeValue(data, c.section, c.key, c.value) || changed;
     if (!changed)
-        return 0;
+        return {};
     // Only onto the file these bytes came from (or still no file).
-    return DiskFile::replaceFile(m_file, data, &read);
+    return Result<void>::fromError(DiskFile::replaceFile(m_file, data, &read));
 }
 
 } // namespace INIFile

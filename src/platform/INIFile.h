@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,20 +22,20 @@ namespace INIFile {
 QString readINI(const QString &file, const QString &section, const QString &key,
                 const QString &defaultValue = QString());
 
-// Stores one value (CR and LF each become a space). Returns 0 on success,
-// otherwise the platform's error number (errno: ENOENT for an empty path
+// Stores one value (CR and LF each become a space). The failure's code is
+// the platform's error number (errno: ENOENT for an empty path
 // or a missing folder, EACCES for a read-only file or folder, EFBIG or
 // ENOSPC when the new file does not fit, ...); the old file is then
 // untouched. A value equal to the stored one changes nothing and leaves
-// the file alone (0). Otherwise the file is replaced at once
+// the file alone (success). Otherwise the file is replaced at once
 // (DiskFile::replaceFile: a temporary file in the same folder, flushed to
 // disk, given the old file's permissions, renamed over it); a symbolic link
 // is written through to its target. A missing file is created when its
 // folder exists. A file that cannot be read is never replaced: its read
 // error is the result (EINVAL for a pipe or device, EFBIG over the reader's
 // size limit).
-int writeINI(const QString &file, const QString &section, const QString &key,
-             const QString &value);
+Result<void> writeINI(const QString &file, const QString &section, const QString &key,
+                      const QString &value);
 
 // Several writes to one file committed as one atomic replace. The result
 // is byte for byte what the same writeINI calls made one by one give.
@@ -43,13 +45,13 @@ public:
     // Records one write; nothing is read or written until commit().
     void write(const QString &section, const QString &key, const QString &value);
     // Reads the file once, applies the writes in order, and replaces the
-    // file once. 0 on success (also when nothing changed: the file is then
-    // not touched, and a missing one not created), else the platform's
-    // error number with the file untouched. The replace goes only onto the
+    // file once. Success also when nothing changed (the file is then not
+    // touched, and a missing one not created); else the failure carries the
+    // platform's error number, with the file untouched. The replace goes only onto the
     // file that was read: EBUSY when the path leads to another file by then
     // (a link retargeted, the file replaced, or one made where there was
     // none). The writes stay recorded.
-    int commit();
+    Result<void> commit();
 
 private:
     struct Change {

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,18 +125,20 @@ Prepared prepareProgram(const QString &program, const QString &switchText)
     if (isWindowsExecutable(prepared.program)) {
         prepared.helper = findExecutable(QStringLiteral("wine"));
         if (prepared.helper.isEmpty())
-            prepared.error = QStringLiteral("Wine is not installed (no \"wine\" on the PATH); "
-                                            "it is needed to start Windows programs.");
+            prepared.error = QCoreApplication::translate(
+                "Process", "Wine is not installed (no \"wine\" on the PATH); "
+                           "it is needed to start Windows programs.");
         prepared.winePrefix = winePrefixOf(prepared.program);
     }
 #endif
     return prepared;
 }
 
-StartResult startProgram(const Prepared &prepared)
+Result<void> startProgram(const Prepared &prepared)
 {
+    // The system gives no error number for these: the code says so (-1).
     if (!prepared.error.isEmpty())
-        return {false, prepared.error};
+        return Failure{-1, prepared.error};
 
     QProcess process;
     process.setWorkingDirectory(prepared.folder);
@@ -177,8 +180,8 @@ StartResult startProgram(const Prepared &prepared)
 #endif
 
     if (!process.startDetached())
-        return {false, reasonOf(process)};
-    return {true, QString()};
+        return Failure{-1, reasonOf(process)};
+    return {};
 }
 
 bool changeToProgramFolder(const Prepared &prepared)

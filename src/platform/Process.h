@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 // Starting other programs and the program's own current folder.
@@ -17,19 +19,15 @@ struct Prepared {
     QString error;      // why it cannot be started, for the user; empty: it can
 };
 
-struct StartResult {
-    bool started = false;
-    QString error; // why it could not be started, for the user
-};
-
 // Settles `program` (relative paths against the current folder) and the
 // helper it needs. A Windows executable is handed to Wine on other
 // platforms.
 Prepared prepareProgram(const QString &program, const QString &switchText);
 
 // Starts a prepared program detached, from its own folder, with its switch
-// as one single argument when it is not empty; no shell is involved.
-StartResult startProgram(const Prepared &prepared);
+// as one single argument when it is not empty; no shell is involved. The
+// failure's reason says why it could not be started.
+Result<void> startProgram(const Prepared &prepared);
 
 // Makes the folder that holds a prepared program the current folder.
 bool changeToProgramFolder(const Prepared &prepared);

@@ -6,7 +6,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <system_error>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -71,37 +70,32 @@ bool fileExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-int createFolder(const QString &path, QString *error)
+Result<void> createFolder(const QString &path)
 {
     // The system call would stop at a NUL and create some other folder.
-    if (path.contains(QChar(u'\0'))) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::generic_category().message(EINVAL));
-        return EINVAL;
-    }
+    if (path.contains(QChar(u'\0')))
+        return failureOf(EINVAL);
 #ifdef _WIN32
     const int result = _wmkdir(reinterpret_cast<const wchar_t *>(path.utf16()));
 #else
     const int result = ::mkdir(QFile::encodeName(path).constData(), 0777);
 #endif
     if (result == 0)
-        return 0;
-    const int number = errno;
-    if (error)
-        *error = QString::fromLocal8Bit(std::generic_category().message(number));
-    return number;
+        return {};
+    return failureOf(errno);
 }
 
-int createFolderPath(const QString &path, QString *error)
+Result<void> createFolderPath(const QString &path)
 {
     if (path.isEmpty() || folderExists(path))
-        return 0;
+        return {};
     const QString parent = QFileInfo(path).path();
     if (parent != path) {
-        if (const int failed = createFolderPath(parent, error))
-            return failed;
+        Result<void> made = createFolderPath(parent);
+        if (!made.ok())
+            return made;
     }
-    return createFolder(path, error);
+    return createFolder(path);
 }
 
 } // namespace SpecialFolder

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 // Well-known per-user folders and the file-system queries the program needs.
@@ -15,12 +17,12 @@ QString getSpecialFolder(int csidl);
 bool folderExists(const QString &path);
 bool fileExists(const QString &path);
 
-// Creates one folder level (its parent must exist). Returns 0 on success,
-// else an error number, with a description in `error` when it is given.
-int createFolder(const QString &path, QString *error = nullptr);
+// Creates one folder level (its parent must exist); the failure carries
+// the system's error number.
+Result<void> createFolder(const QString &path);
 
 // Creates the folder and whichever of its parents are missing, each with
-// createFolder. Returns 0 when the folder exists afterwards.
-int createFolderPath(const QString &path, QString *error = nullptr);
+// createFolder. Succeeds when the folder exists afterwards.
+Result<void> createFolderPath(const QString &path);
 
 } // namespace SpecialFolder

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <cerrno>
+
 namespace VersionCompare {
 
 namespace {
@@ -194,6 +196,12 @@ std::optional<qint16> lastIndex(const QString &text)
     return qint16(dots);
 }
 
+// Too many parts, or a part too large for 16 bits.
+Failure overflow()
+{
+    return failureOf(EOVERFLOW);
+}
+
 } // namespace
 
 std::optional<qint16> partValue(QStringView part)
@@ -220,14 +228,14 @@ qint16 maxInt(qint16 a, qint16 b)
     return a > b ? a : b;
 }
 
-std::optional<qint16> compareVersions(QString first, QString second)
+Result<qint16> compareVersions(QString first, QString second)
 {
     const std::optional<qint16> a = lastIndex(first);
     if (!a)
-        return std::nullopt;
+        return overflow();
     const std::optional<qint16> b = lastIndex(second);
     if (!b)
-        return std::nullopt;
+        return overflow();
     const qint16 n = maxInt(*a, *b);
 
     Parts firstParts(first);
@@ -237,14 +245,14 @@ std::optional<qint16> compareVersions(QString first, QString second)
         if (i <= *a) {
             const std::optional<qint16> value = partValue(firstParts.next());
             if (!value)
-                return std::nullopt;
+                return overflow();
             x = *value;
         }
         qint16 y = 0;
         if (i <= *b) {
             const std::optional<qint16> value = partValue(secondParts.next());
             if (!value)
-                return std::nullopt;
+                return overflow();
             y = *value;
         }
         if (x > y)
@@ -255,7 +263,7 @@ std::optional<qint16> compareVersions(QString first, QString second)
     // The part counter is 16 bits wide: after visiting index 32767 without a
     // difference it cannot step on, and the comparison fails.
     if (n == Int16Max)
-        return std::nullopt;
+        return overflow();
     return qint16(0);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -9,8 +11,9 @@
 namespace VersionCompare {
 
 // 1 when `first` is the higher version, -1 when it is the lower, 0 when
-// equal; no value when a part or the number of parts overflows 16 bits.
-std::optional<qint16> compareVersions(QString first, QString second);
+// equal; the failure EOVERFLOW when a part or the number of parts
+// overflows 16 bits.
+Result<qint16> compareVersions(QString first, QString second);
 
 qint16 maxInt(qint16 a, qint16 b);
 

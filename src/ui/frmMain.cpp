@@ -23,9 +23,6 @@
 
 namespace {
 
-// The product's name as the messages below give it.
-constexpr auto productName = &Product::displayName;
-
 // Focus that the user moved between this window's controls; not the
 // window losing or regaining activation, as around a message box.
 bool userMovedFocus(Qt::FocusReason reason)
@@ -437,24 +434,25 @@ void frmMain::mnuProjectLaunch_Click()
 
 void frmMain::launchProject()
 {
-    switch (SFile::launchFile()) {
-    case SFile::LaunchNotSaved:
-        msgBox(QStringLiteral("Please save your work before launching the VarnFile!"),
+    const SFile::Launched launched = SFile::launchFile();
+    switch (launched.result) {
+    case SFile::LaunchResult::NotSaved:
+        msgBox(tr("Please save your work before launching the VarnFile!"), Dialogs::OkExclamation);
+        break;
+    case SFile::LaunchResult::NoTrainer:
+        msgBox(tr("The trainer path you have doesn't exist!"), Dialogs::OkExclamation);
+        break;
+    case SFile::LaunchResult::NoGame:
+        msgBox(tr("The game path you have doesn't exist!"), Dialogs::OkExclamation);
+        break;
+    case SFile::LaunchResult::GameFailed:
+    case SFile::LaunchResult::TrainerFailed:
+        //: %1 the program's path, %2 why it could not be started.
+        msgBox(tr("Could not start %1:\n%2").arg(launched.program, launched.failure.reason),
                Dialogs::OkExclamation);
         break;
-    case SFile::LaunchNoTrainer:
-        msgBox(QStringLiteral("The trainer path you have doesn't exist!"), Dialogs::OkExclamation);
-        break;
-    case SFile::LaunchNoGame:
-        msgBox(QStringLiteral("The game path you have doesn't exist!"), Dialogs::OkExclamation);
-        break;
-    case SFile::LaunchGameFailed:
-    case SFile::LaunchTrainerFailed:
-        msgBox(QStringLiteral("Could not start ") + SFile::lastLaunchProgram()
-                   + QStringLiteral(":\n") + SFile::lastLaunchError(),
-               Dialogs::OkExclamation);
-        break;
-    default:
+    case SFile::LaunchResult::Ok:
+    case SFile::LaunchResult::Busy:
         // Started, or a launch already under way: nothing to tell.
         break;
     }
@@ -543,10 +541,9 @@ void frmMain::mnuFileOpen_Click()
         return;
     const QString chosen = m_cdgVarnFile.fileName;
 
-    QString reason;
-    const qint16 result = SFile::openFile(chosen, &reason);
-    if (result != SFile::OpenOk) {
-        tellOpenRefused(result, chosen, reason);
+    const SFile::Opened opened = SFile::openFile(chosen);
+    if (opened.result != SFile::OpenResult::Ok) {
+        tellOpenRefused(opened, chosen);
         return;
     }
     refreshFromDocument();
@@ -554,32 +551,33 @@ void frmMain::mnuFileOpen_Click()
     SFile::setFileFlag(SFile::False, *this);
 }
 
-void frmMain::tellOpenRefused(qint16 result, const QString &fileName, const QString &reason)
+void frmMain::tellOpenRefused(const SFile::Opened &opened, const QString &fileName)
 {
-    const QString quoted = QLatin1Char('"') + fileName + QLatin1Char('"');
     QString text;
-    switch (result) {
-    case SFile::OpenNoSuchFile:
-        text = QStringLiteral("The VarnFile ") + quoted + QStringLiteral(" does not exist!");
+    switch (opened.result) {
+    case SFile::OpenResult::NoSuchFile:
+        //: %1 the file's path.
+        text = tr("The VarnFile \"%1\" does not exist!").arg(fileName);
         break;
-    case SFile::OpenNewerVersion:
-        text = QStringLiteral("The VarnFile ") + quoted
-            + QStringLiteral(" was made by a newer version of ") + productName()
-            + QStringLiteral(" and cannot be opened.");
+    case SFile::OpenResult::NewerVersion:
+        //: %1 the file's path, %2 the product.
+        text = tr("The VarnFile \"%1\" was made by a newer version of %2 and cannot be opened.")
+                   .arg(fileName, Product::displayName());
         break;
-    case SFile::OpenOlderVersion:
-        text = QStringLiteral("The file ") + quoted
-            + QStringLiteral(" is an older VarnFile or no VarnFile at all and cannot be opened.");
+    case SFile::OpenResult::OlderVersion:
+        text = tr("The file \"%1\" is an older VarnFile or no VarnFile at all and cannot be opened.")
+                   .arg(fileName);
         break;
-    case SFile::OpenUnreadableVersion:
-        text = QStringLiteral("The version of the VarnFile ") + quoted
-            + QStringLiteral(" cannot be read, so it cannot be opened.");
+    case SFile::OpenResult::UnreadableVersion:
+        text = tr("The version of the VarnFile \"%1\" cannot be read, so it cannot be opened.")
+                   .arg(fileName);
         break;
-    case SFile::OpenUnreadableFile:
-        text = QStringLiteral("The VarnFile ") + quoted + QStringLiteral(" cannot be read (") + reason
-            + QStringLiteral("), so it cannot be opened.");
+    case SFile::OpenResult::UnreadableFile:
+        //: %1 the file's path, %2 the system's reason ("Permission denied").
+        text = tr("The VarnFile \"%1\" cannot be read (%2), so it cannot be opened.")
+                   .arg(fileName, opened.failure.reason);
         break;
-    default:
+    case SFile::OpenResult::Ok:
         return;
     }
     msgBox(text, Dialogs::OkExclamation);
@@ -589,9 +587,9 @@ bool frmMain::mnuFileSave_Click()
 {
     if (SFile::isUntitled())
         return mnuFileSaveAs_Click();
-    const int error = SFile::saveFile(*this, SFile::getFileName(false));
-    if (error != 0) {
-        showSaveError(error);
+    const Result<void> saved = SFile::saveFile(*this, SFile::getFileName(false));
+    if (!saved.ok()) {
+        showSaveError(saved.failure());
         return false;
     }
     return true;
@@ -614,9 +612,10 @@ bool frmMain::mnuFileSaveAs_Click()
     return false;
 }
 
-void frmMain::showSaveError(int error)
+void frmMain::showSaveError(const Failure &failure)
 {
-    msgBox(QStringLiteral("Error ") + QString::number(error), Dialogs::OkOnly);
+    //: %1 the system's error number.
+    msgBox(tr("Error %1").arg(failure.code), Dialogs::OkOnly);
 }
 
 QString frmMain::showSaveDialog()

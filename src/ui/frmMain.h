@@ -1,6 +1,8 @@
 #pragma once
 
 #include "document/Dialogs.h"
+#include "document/SFile.h"
+#include "platform/Failure.h"
 
 #include <QColor>
 #include <QIcon>
@@ -123,11 +125,11 @@ private:
     // The folder the VarnFile dialogs start in.
     static QString varnFileFolder();
     void setUpBrowse(const QString &title, const QString &initDir);
-    void tellOpenRefused(qint16 result, const QString &fileName, const QString &reason);
+    void tellOpenRefused(const SFile::Opened &opened, const QString &fileName);
     // Asks whether to save unsaved work first; false when the command must
     // stop (Cancel, or a save that did not happen).
     bool offerToSave(const QString &question);
-    void showSaveError(int error);
+    void showSaveError(const Failure &failure);
     void setBoxColour(QLineEdit *box, const QColor &colour);
 
     const std::unique_ptr<Ui::frmMain> ui;

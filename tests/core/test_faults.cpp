@@ -97,7 +97,7 @@ Outcome saveEdited(const QString &path, const Doc &doc)
     SFile::setFileFlag(SFile::True, window);
     window.titles.clear();
     Outcome o;
-    o.result = SFile::saveFile(window, path);
+    o.result = SFile::saveFile(window, path).code();
     o.dirty = SFile::getFileFlag();
     o.titles = int(window.titles.size());
     return o;
@@ -147,7 +147,7 @@ int saveLoop(const QString &path, const char *first)
         store(roundDoc(n));
         SFile::setFileFlag(SFile::True, window);
         window.titles.clear();
-        const int result = SFile::saveFile(window, path);
+        const int result = SFile::saveFile(window, path).code();
         if (result != 0) {
             std::printf("error %d\n", result);
             std::fflush(stdout);
@@ -249,14 +249,14 @@ private:
         store(doc);
         SFile::setFileName(path);
         SFile::setFileFlag(SFile::True, m_window);
-        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
         QVERIFY(!SFile::getFileFlag());
     }
 
     void verifyOpens(const QString &path, const Doc &want)
     {
         SFile::resetFile();
-        QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenOk));
+        QCOMPARE(int(SFile::openFile(path).result), int(SFile::OpenResult::Ok));
         QVERIFY(currentFields() == want);
     }
 
@@ -369,7 +369,7 @@ private slots:
                 QSKIP("root cannot drop its privileges here, and root ignores folder permissions");
             QCOMPARE(code, 0);
         } else {
-            o.result = SFile::saveFile(m_window, path);
+            o.result = SFile::saveFile(m_window, path).code();
             o.dirty = SFile::getFileFlag();
             o.titles = int(m_window.titles.size());
         }
@@ -397,7 +397,7 @@ private slots:
         }
 
         // Once the folder is put right, the document kept in memory saves.
-        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
         QVERIFY(!SFile::getFileFlag());
         verifyOpens(path, kEdited);
 #else
@@ -450,7 +450,7 @@ private slots:
                     reported = line.toLongLong();
 
             SFile::resetFile();
-            QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenOk));
+            QCOMPARE(int(SFile::openFile(path).result), int(SFile::OpenResult::Ok));
             const qint64 n = roundOf(currentFields());
             QVERIFY2(n == reported || n == reported + 1,
                      qPrintable(QStringLiteral("round %1: the child finished save %2, the file "
@@ -473,7 +473,7 @@ private slots:
             if (!others.isEmpty()) {
                 QVERIFY2(temporary.match(others[0]).hasMatch(), qPrintable(others[0]));
                 SFile::resetFile();
-                QCOMPARE(int(SFile::openFile(m_dir->filePath(others[0]))), int(SFile::OpenOk));
+                QCOMPARE(int(SFile::openFile(m_dir->filePath(others[0])).result), int(SFile::OpenResult::Ok));
                 QCOMPARE(roundOf(currentFields()), n + 1);
                 ++killedBeforeRename;
             }
@@ -573,7 +573,7 @@ private slots:
                 atMyName = theirBytes;
             }
         });
-        const int result = SFile::saveFile(m_window, named);
+        const int result = SFile::saveFile(m_window, named).code();
         DiskFile::Testing::setBeforeReplace(nullptr);
 
         QCOMPARE(result, EBUSY);
@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(entries(m_dir->path()), before);
 
         // Saved again, the edit goes where the name now leads, whole.
-        QCOMPARE(SFile::saveFile(m_window, named), 0);
+        QCOMPARE(SFile::saveFile(m_window, named).code(), 0);
         verifyOpens(named, kEdited);
         QCOMPARE(entries(m_dir->path()), before);
 #else

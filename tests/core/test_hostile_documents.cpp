@@ -137,9 +137,8 @@ QByteArray readAll(const QString &path)
 // What openFile answers, as "<code> |<reason>", so that a child can tell.
 QByteArray openOutcome(const QString &path)
 {
-    QString reason;
-    const qint16 code = SFile::openFile(path, &reason);
-    return QByteArray::number(code) + " |" + reason.toUtf8();
+    const SFile::Opened opened = SFile::openFile(path);
+    return QByteArray::number(int(opened.result)) + " |" + opened.failure.reason.toUtf8();
 }
 
 } // namespace
@@ -185,8 +184,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<Fields>("fields"); // after the open; kSentinel when refused
 
-        const int ok = SFile::OpenOk, older = SFile::OpenOlderVersion,
-                  newer = SFile::OpenNewerVersion, unreadable = SFile::OpenUnreadableVersion;
+        const int ok = int(SFile::OpenResult::Ok), older = int(SFile::OpenResult::OlderVersion),
+                  newer = int(SFile::OpenResult::NewerVersion), unreadable = int(SFile::OpenResult::UnreadableVersion);
 
         QTest::newRow("binary garbage") << garbage(64 * 1024, 1) << older << kSentinel;
         QTest::newRow("garbage after the document")
@@ -277,7 +276,7 @@ private slots:
         }
         holdEditedDocument();
 
-        QCOMPARE(int(SFile::openFile(path)), code);
+        QCOMPARE(int(SFile::openFile(path).result), code);
 
         const Fields got = currentFields();
         // A 1 MB field would drown the log; compare the sizes first.
@@ -332,11 +331,11 @@ private slots:
 
         const HostileFiles::ChildResult r = HostileFiles::inChild([&] { return openOutcome(path); });
         QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
-        QCOMPARE(r.out, QByteArray::number(SFile::OpenNoSuchFile) + " |");
+        QCOMPARE(r.out, QByteArray::number(int(SFile::OpenResult::NoSuchFile)) + " |");
         // Safe here now that the child came back.
-        QString reason = QStringLiteral("stale");
-        QCOMPARE(int(SFile::openFile(path, &reason)), int(SFile::OpenNoSuchFile));
-        QVERIFY(reason.isEmpty());
+        const SFile::Opened gone = SFile::openFile(path);
+        QCOMPARE(int(gone.result), int(SFile::OpenResult::NoSuchFile));
+        QVERIFY(gone.failure.reason.isEmpty());
         QCOMPARE(currentFields(), kSentinel);
         verifyNameFlagAndTitle();
         QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
@@ -388,14 +387,14 @@ private slots:
             QSKIP("root cannot drop its privileges here");
         QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
         QCOMPARE(QString::fromUtf8(r.out),
-                 QString::number(SFile::OpenUnreadableFile) + QStringLiteral(" |") + reason);
+                 QString::number(int(SFile::OpenResult::UnreadableFile)) + QStringLiteral(" |") + reason);
 
         // And here, where the document must stay as it was (root reads
         // what the other user could not).
         if (!asNobody || ::geteuid() != 0) {
-            QString got = QStringLiteral("stale");
-            QCOMPARE(int(SFile::openFile(path, &got)), int(SFile::OpenUnreadableFile));
-            QCOMPARE(got, reason);
+            const SFile::Opened refused = SFile::openFile(path);
+            QCOMPARE(int(refused.result), int(SFile::OpenResult::UnreadableFile));
+            QCOMPARE(refused.failure.reason, reason);
         }
         QCOMPARE(currentFields(), kSentinel);
         verifyNameFlagAndTitle();

@@ -130,16 +130,16 @@ private:
         SFile::setTrainerPath(trainer);
         SFile::setTrainerSwitch(switchText);
         makeSaved();
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
-        verifyNothingToReport();
+        verifyNothingToReport(SFile::launchFile());
     }
 
     // After a launch that started both programs the window has nothing to
     // tell: no program and no reason left over from an earlier launch.
-    void verifyNothingToReport()
+    void verifyNothingToReport(const SFile::Launched &launched)
     {
-        QCOMPARE(SFile::lastLaunchProgram(), QString());
-        QCOMPARE(SFile::lastLaunchError(), QString());
+        QCOMPARE(int(launched.result), int(SFile::LaunchResult::Ok));
+        QCOMPARE(launched.program, QString());
+        QCOMPARE(launched.failure.reason, QString());
     }
 
     // Both programs ran with these arguments, nothing else started, and no
@@ -274,8 +274,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
 
-        const int noGame = SFile::LaunchNoGame, noTrainer = SFile::LaunchNoTrainer,
-                  gameFailed = SFile::LaunchGameFailed, trainerFailed = SFile::LaunchTrainerFailed;
+        const int noGame = int(SFile::LaunchResult::NoGame), noTrainer = int(SFile::LaunchResult::NoTrainer),
+                  gameFailed = int(SFile::LaunchResult::GameFailed), trainerFailed = int(SFile::LaunchResult::TrainerFailed);
         QTest::newRow("game: dangling link") << "game" << "dangling link" << noGame;
         QTest::newRow("trainer: dangling link") << "trainer" << "dangling link" << noTrainer;
         QTest::newRow("game: link to a folder") << "game" << "link to a folder" << noGame;
@@ -325,15 +325,17 @@ private slots:
         makeSaved();
         const QString before = QDir::currentPath();
 
-        QCOMPARE(int(SFile::launchFile()), code);
+        const SFile::Launched launched = SFile::launchFile();
+        QCOMPARE(int(launched.result), code);
 
-        if (code == SFile::LaunchNoGame || code == SFile::LaunchNoTrainer) {
+        if (code == int(SFile::LaunchResult::NoGame) || code == int(SFile::LaunchResult::NoTrainer)) {
             QCOMPARE(QDir::currentPath(), before);
-            verifyNothingToReport();
+            QCOMPARE(launched.program, QString());
+            QCOMPARE(launched.failure.reason, QString());
         } else {
-            QCOMPARE(SFile::lastLaunchProgram(), bad);
-            QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
-                     qPrintable(SFile::lastLaunchError()));
+            QCOMPARE(launched.program, bad);
+            QVERIFY2(launched.failure.reason.contains(QLatin1String("Wine")),
+                     qPrintable(launched.failure.reason));
         }
 
         // Put right, the document launches, and that launch is all that
@@ -341,9 +343,8 @@ private slots:
         qputenv("PATH", m_path);
         SFile::setGamePath(game);
         SFile::setTrainerPath(trainer);
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
-        verifyNothingToReport();
-        const QStringList expected = code == SFile::LaunchTrainerFailed
+        verifyNothingToReport(SFile::launchFile());
+        const QStringList expected = code == int(SFile::LaunchResult::TrainerFailed)
                                          ? QStringList{"game", "game", "trainer"}
                                          : QStringList{"game", "trainer"};
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);

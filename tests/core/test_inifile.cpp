@@ -388,7 +388,7 @@ void TestINIFile::writeRules()
     if (!noFile)
         QVERIFY(putFile(path, before));
     for (qsizetype i = 0; i < writes.size(); i += 3)
-        QCOMPARE(writeINI(path, writes[i], writes[i + 1], writes[i + 2]), 0);
+        QCOMPARE(writeINI(path, writes[i], writes[i + 1], writes[i + 2]).code(), 0);
     QCOMPARE(fileBytes(path), after);
 
     // Each value reads back as written (CR and LF as spaces).
@@ -405,7 +405,7 @@ void TestINIFile::writeRules()
     Batch batch(batchPath);
     for (qsizetype i = 0; i < writes.size(); i += 3)
         batch.write(writes[i], writes[i + 1], writes[i + 2]);
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
     QCOMPARE(fileBytes(batchPath), after);
 }
 
@@ -450,12 +450,12 @@ void TestINIFile::roundTrip()
         const QString path = freshPath();
         if (!start.isEmpty())
             QVERIFY(putFile(path, start));
-        QCOMPARE(writeINI(path, "s", "k", value), 0);
+        QCOMPARE(writeINI(path, "s", "k", value).code(), 0);
         QCOMPARE(readINI(path, "s", "k", "<default>"), expected);
         QCOMPARE(readINI(path, "s", "k", "<default>").size(), value.size());
         // Storing it again is the same value: the file stays as it is.
         const QByteArray once = fileBytes(path);
-        QCOMPARE(writeINI(path, "s", "k", value), 0);
+        QCOMPARE(writeINI(path, "s", "k", value).code(), 0);
         QCOMPARE(fileBytes(path), once);
         // The other sections stay readable.
         if (start.contains('t'))
@@ -470,10 +470,10 @@ void TestINIFile::value300Characters()
     const QString value = longValue(300);
     QCOMPARE(value.size(), 300);
     const QString path = freshPath();
-    QCOMPARE(writeINI(path, "Game", "Switch", value), 0);
+    QCOMPARE(writeINI(path, "Game", "Switch", value).code(), 0);
     QCOMPARE(fileBytes(path), "[Game]\r\nSwitch=" + value.toUtf8() + "\r\n");
     QCOMPARE(readINI(path, "Game", "Switch"), value);
-    QCOMPARE(writeINI(path, "Game", "Switch", readINI(path, "Game", "Switch")), 0);
+    QCOMPARE(writeINI(path, "Game", "Switch", readINI(path, "Game", "Switch")).code(), 0);
     QCOMPARE(readINI(path, "Game", "Switch"), value);
 }
 
@@ -494,10 +494,10 @@ void TestINIFile::preservesOddBytesFixture()
 
     const QString path = freshPath();
     QVERIFY(putFile(path, before));
-    QCOMPARE(writeINI(path, "Game", "Path", "/home/u/new game.exe"), 0);
-    QCOMPARE(writeINI(path, "game", "Added", "  spaced "), 0);
-    QCOMPARE(writeINI(path, "New", "K", "v"), 0);
-    QCOMPARE(writeINI(path, "Trainer", "PATH", "C:\\t r\\x.exe"), 0); // equal: no change
+    QCOMPARE(writeINI(path, "Game", "Path", "/home/u/new game.exe").code(), 0);
+    QCOMPARE(writeINI(path, "game", "Added", "  spaced ").code(), 0);
+    QCOMPARE(writeINI(path, "New", "K", "v").code(), 0);
+    QCOMPARE(writeINI(path, "Trainer", "PATH", "C:\\t r\\x.exe").code(), 0); // equal: no change
     QCOMPARE(fileBytes(path), expected);
 
     // Everything before the changed value, and from the next line on up
@@ -519,10 +519,10 @@ void TestINIFile::utf16FileFixture()
     QVERIFY(putFile(path, before));
     QCOMPARE(readINI(path, "general", "vhf.version"), QString("1.0"));
     QCOMPARE(readINI(path, "Game", "Path"), QString("C:\\Spiele\\Größe.exe"));
-    QCOMPARE(writeINI(path, "Game", "Path", "/home/ü/ゲーム.exe"), 0);
-    QCOMPARE(writeINI(path, "Game", "Note", "€"), 0);
-    QCOMPARE(writeINI(path, "Trainer", "Path", "  x"), 0);
-    QCOMPARE(writeINI(path, "Game", "Switch", ""), 0); // equal: no change
+    QCOMPARE(writeINI(path, "Game", "Path", "/home/ü/ゲーム.exe").code(), 0);
+    QCOMPARE(writeINI(path, "Game", "Note", "€").code(), 0);
+    QCOMPARE(writeINI(path, "Trainer", "Path", "  x").code(), 0);
+    QCOMPARE(writeINI(path, "Game", "Switch", "").code(), 0); // equal: no change
     QCOMPARE(fileBytes(path), fileBytes(dir + "utf16le.expected.ini"));
     QCOMPARE(readINI(path, "Trainer", "Path"), QString("  x"));
 }
@@ -540,12 +540,12 @@ void TestINIFile::equalValueLeavesFileUntouched()
     struct stat st0 {};
     QCOMPARE(::stat(native.constData(), &st0), 0);
 
-    QCOMPARE(writeINI(path, "S", "K", "1"), 0);
-    QCOMPARE(writeINI(path, "s", "j", ""), 0);
+    QCOMPARE(writeINI(path, "S", "K", "1").code(), 0);
+    QCOMPARE(writeINI(path, "s", "j", "").code(), 0);
     Batch batch(path);
     batch.write("s", "k", "1");
     batch.write("s", "j", "");
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
 
     struct stat st1 {};
     QCOMPARE(::stat(native.constData(), &st1), 0);
@@ -555,8 +555,8 @@ void TestINIFile::equalValueLeavesFileUntouched()
 
     // Even a read-only file: nothing to write is no failure.
     QCOMPARE(::chmod(native.constData(), 0444), 0);
-    QCOMPARE(writeINI(path, "s", "k", "1"), 0);
-    QCOMPARE(writeINI(path, "s", "k", "2"), EACCES);
+    QCOMPARE(writeINI(path, "s", "k", "1").code(), 0);
+    QCOMPARE(writeINI(path, "s", "k", "2").code(), EACCES);
     QCOMPARE(entriesOf(m_tmp.path()).filter(".tmp").size(), 0);
 #else
     QSKIP("Needs POSIX file times");
@@ -620,7 +620,7 @@ void TestINIFile::randomWritesTouchOnlyTheirKey()
         Batch batch(path);
         for (qsizetype i = 0; i < writes.size(); i += 3)
             batch.write(writes[i], writes[i + 1], writes[i + 2]);
-        QCOMPARE(batch.commit(), 0);
+        QCOMPARE(batch.commit().code(), 0);
         QCOMPARE(fileBytes(path), data);
     }
 }
@@ -636,8 +636,8 @@ void TestINIFile::failsOnReadOnlyFile()
     QVERIFY(putFile(path, before));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
 
-    QCOMPARE(writeINI(path, "s", "k", "2"), EACCES);
-    QCOMPARE(writeINI(path, "t", "new", "2"), EACCES);
+    QCOMPARE(writeINI(path, "s", "k", "2").code(), EACCES);
+    QCOMPARE(writeINI(path, "t", "new", "2").code(), EACCES);
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(modeOf(path), mode_t(0444));
     QCOMPARE(entriesOf(dir.path()), QStringList{"ro.ini"});
@@ -649,25 +649,25 @@ void TestINIFile::failsOnReadOnlyFile()
 void TestINIFile::failsOnMissingFolder()
 {
     const QString path = m_tmp.filePath("no-such-folder/sub/x.ini");
-    QCOMPARE(writeINI(path, "s", "k", "v"), ENOENT);
+    QCOMPARE(writeINI(path, "s", "k", "v").code(), ENOENT);
     QVERIFY(!QDir(m_tmp.filePath("no-such-folder")).exists());
     Batch batch(path);
     batch.write("s", "k", "v");
-    QCOMPARE(batch.commit(), ENOENT);
+    QCOMPARE(batch.commit().code(), ENOENT);
     QVERIFY(!QDir(m_tmp.filePath("no-such-folder")).exists());
 }
 
 void TestINIFile::failsOnEmptyPathAndNonFiles()
 {
-    QVERIFY(writeINI(QString(), "s", "k", "v") != 0);
-    QVERIFY(writeINI("", "s", "k", "") != 0);
-    QVERIFY(Batch(QString()).commit() != 0);
+    QVERIFY(writeINI(QString(), "s", "k", "v").code() != 0);
+    QVERIFY(writeINI("", "s", "k", "").code() != 0);
+    QVERIFY(Batch(QString()).commit().code() != 0);
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder.ini"));
-    QCOMPARE(writeINI(dir.filePath("folder.ini"), "s", "k", "v"), EISDIR);
+    QCOMPARE(writeINI(dir.filePath("folder.ini"), "s", "k", "v").code(), EISDIR);
     QVERIFY(putFile(dir.filePath("file"), "x"));
-    QCOMPARE(writeINI(dir.filePath("file/x.ini"), "s", "k", "v"), ENOTDIR);
+    QCOMPARE(writeINI(dir.filePath("file/x.ini"), "s", "k", "v").code(), ENOTDIR);
     QCOMPARE(fileBytes(dir.filePath("file")), QByteArray("x"));
 }
 
@@ -680,8 +680,8 @@ void TestINIFile::failsOnReadOnlyFolder()
     const QString path = dir.filePath("x.ini");
     QVERIFY(putFile(path, "[s]\nk=1\n"));
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    QCOMPARE(writeINI(path, "s", "k", "2"), EACCES);
-    QCOMPARE(writeINI(dir.filePath("new.ini"), "s", "k", "2"), EACCES);
+    QCOMPARE(writeINI(path, "s", "k", "2").code(), EACCES);
+    QCOMPARE(writeINI(dir.filePath("new.ini"), "s", "k", "2").code(), EACCES);
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     QCOMPARE(fileBytes(path), QByteArray("[s]\nk=1\n"));
 #else
@@ -700,7 +700,7 @@ void TestINIFile::failsOnUnreadableFile()
     QVERIFY(putFile(path, "[s]\nk=1\n"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0200), 0);
     QCOMPARE(readINI(path, "s", "k", "d"), QString("d"));
-    QCOMPARE(writeINI(path, "s", "j", "2"), EACCES);
+    QCOMPARE(writeINI(path, "s", "j", "2").code(), EACCES);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     QCOMPARE(fileBytes(path), QByteArray("[s]\nk=1\n"));
 #else
@@ -735,7 +735,7 @@ void TestINIFile::hostileFilesReadAsDefaults()
 
     const HostileFiles::ChildResult r = HostileFiles::inChild([&]() -> QByteArray {
         const QString value = readINI(path, "General", "Path", "PATH_NAME");
-        return value.toUtf8() + ' ' + QByteArray::number(writeINI(path, "General", "Path", "/opt/v"));
+        return value.toUtf8() + ' ' + QByteArray::number(writeINI(path, "General", "Path", "/opt/v").code());
     });
     QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
     QCOMPARE(r.out, "PATH_NAME " + QByteArray::number(HostileFiles::readError(kind)));
@@ -760,12 +760,12 @@ static int fileSizeLimitChild(const char *path, const char *limit)
     std::signal(SIGXFSZ, SIG_IGN);
     const QString file = QFile::decodeName(path);
     const QString big(20000, u'v');
-    const int single = writeINI(file, "Game", "Switch", big);
+    const int single = writeINI(file, "Game", "Switch", big).code();
     Batch batch(file);
     batch.write("Game", "Path", "short");
     batch.write("Trainer", "Switch", big);
-    const int batched = batch.commit();
-    const int fresh = writeINI(file + ".new", "s", "k", big);
+    const int batched = batch.commit().code();
+    const int fresh = writeINI(file + ".new", "s", "k", big).code();
     std::printf("%d %d %d\n", single, batched, fresh);
     std::fflush(stdout);
     return 0;
@@ -818,11 +818,11 @@ void TestINIFile::keepsPermissions()
     const QString path = freshPath();
     QVERIFY(putFile(path, "[s]\nk=1\n"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-    QCOMPARE(writeINI(path, "s", "k", "2"), 0);
+    QCOMPARE(writeINI(path, "s", "k", "2").code(), 0);
     QCOMPARE(modeOf(path), mode_t(mode));
     Batch batch(path);
     batch.write("s", "j", "3");
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
     QCOMPARE(modeOf(path), mode_t(mode));
     QCOMPARE(fileBytes(path), QByteArray("[s]\nk=2\nj=3\n"));
 #else
@@ -835,7 +835,7 @@ void TestINIFile::newFileFollowsUmask()
 #ifdef Q_OS_UNIX
     const mode_t old = ::umask(027);
     const QString path = freshPath();
-    const int rc = writeINI(path, "s", "k", "v");
+    const int rc = writeINI(path, "s", "k", "v").code();
     ::umask(old);
     QCOMPARE(rc, 0);
     QCOMPARE(modeOf(path), mode_t(0640));
@@ -866,12 +866,12 @@ void TestINIFile::writesThroughSymlinks()
     QVERIFY(link("real/target.ini", dir.filePath("rel.ini")));
     QVERIFY(link("rel.ini", dir.filePath("chain.ini")));
 
-    QCOMPARE(writeINI(dir.filePath("abs.ini"), "s", "k", "2"), 0);
-    QCOMPARE(writeINI(dir.filePath("rel.ini"), "s", "a", "3"), 0);
+    QCOMPARE(writeINI(dir.filePath("abs.ini"), "s", "k", "2").code(), 0);
+    QCOMPARE(writeINI(dir.filePath("rel.ini"), "s", "a", "3").code(), 0);
     Batch batch(dir.filePath("chain.ini"));
     batch.write("s", "b", "4");
     batch.write("t", "c", "5");
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
 
     for (const char *name : {"abs.ini", "rel.ini", "chain.ini"})
         QVERIFY2(isLink(dir.filePath(name)), name);
@@ -882,14 +882,14 @@ void TestINIFile::writesThroughSymlinks()
 
     // A link to a file not made yet: the write makes the target.
     QVERIFY(link("real/later.ini", dir.filePath("dangling.ini")));
-    QCOMPARE(writeINI(dir.filePath("dangling.ini"), "s", "k", "v"), 0);
+    QCOMPARE(writeINI(dir.filePath("dangling.ini"), "s", "k", "v").code(), 0);
     QVERIFY(isLink(dir.filePath("dangling.ini")));
     QCOMPARE(fileBytes(dir.filePath("real/later.ini")), QByteArray("[s]\r\nk=v\r\n"));
 
     // A loop of links is an error, and creates nothing.
     QVERIFY(link("loop2.ini", dir.filePath("loop1.ini")));
     QVERIFY(link("loop1.ini", dir.filePath("loop2.ini")));
-    QCOMPARE(writeINI(dir.filePath("loop1.ini"), "s", "k", "v"), ELOOP);
+    QCOMPARE(writeINI(dir.filePath("loop1.ini"), "s", "k", "v").code(), ELOOP);
 #else
     QSKIP("POSIX links");
 #endif
@@ -933,13 +933,13 @@ void TestINIFile::batchMatchesSequentialWrites()
     }
     Batch batch(all);
     for (qsizetype i = 0; i < writes.size(); i += 3) {
-        QCOMPARE(writeINI(one, writes[i], writes[i + 1], writes[i + 2]), 0);
+        QCOMPARE(writeINI(one, writes[i], writes[i + 1], writes[i + 2]).code(), 0);
         batch.write(writes[i], writes[i + 1], writes[i + 2]);
     }
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
     QCOMPARE(fileBytes(all), fileBytes(one));
     // Committing again changes nothing.
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
     QCOMPARE(fileBytes(all), fileBytes(one));
 }
 
@@ -947,13 +947,13 @@ void TestINIFile::batchWithoutChangeLeavesFileAlone()
 {
     // An empty batch on a missing file makes no file.
     const QString missing = freshPath();
-    QCOMPARE(Batch(missing).commit(), 0);
+    QCOMPARE(Batch(missing).commit().code(), 0);
     QVERIFY(!QFile::exists(missing));
 
     // A batch with values on a missing file makes it, like writeINI.
     Batch make(missing);
     make.write("s", "k", "");
-    QCOMPARE(make.commit(), 0);
+    QCOMPARE(make.commit().code(), 0);
     QCOMPARE(fileBytes(missing), QByteArray("[s]\r\nk=\r\n"));
 }
 
@@ -968,13 +968,13 @@ void TestINIFile::batchFailureLeavesFileIntact()
     Batch batch(path);
     batch.write("Game", "Path", "new");
     batch.write("Trainer", "Path", "new");
-    QCOMPARE(batch.commit(), EACCES);
+    QCOMPARE(batch.commit().code(), EACCES);
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(entriesOf(dir.path()), QStringList{"doc.vhf"});
 
     // Once writable, the same batch goes through as one replace.
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QCOMPARE(batch.commit(), 0);
+    QCOMPARE(batch.commit().code(), 0);
     QCOMPARE(fileBytes(path),
              B("[General]\r\nVHF.Version=1.0\r\n[Game]\r\nPath=new\r\n[Trainer]\r\nPath=new\r\n"));
 #else

@@ -276,7 +276,8 @@ private slots:
             &events);
         duringLaunch([&] { note(QStringLiteral("second"), firstStarted); }, &events);
 
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        const SFile::Launched launched = SFile::launchFile();
+        QCOMPARE(int(launched.result), int(SFile::LaunchResult::Ok));
 
         // Everything waiting runs once the first start is made, in the order
         // it was queued; what those events queue waits for the next pump,
@@ -309,7 +310,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), started.size(), kStartTimeout);
         QCOMPARE(starts(), started);
-        QCOMPARE(SFile::lastLaunchProgram(), QString());
+        QCOMPARE(launched.program, QString());
     }
 
     // Stored paths relative to the folder the program runs in. Each start
@@ -384,9 +385,10 @@ private slots:
         QVERIFY(QDir::setCurrent(at(current)));
         const QString base = QDir::currentPath();
 
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        const SFile::Launched launched = SFile::launchFile();
+        QCOMPARE(int(launched.result), int(SFile::LaunchResult::Ok));
 
-        QCOMPARE(SFile::lastLaunchError(), QString());
+        QCOMPARE(launched.failure.reason, QString());
         QCOMPARE(canonical(QDir::currentPath()), folderOf(at(trainerFile)));
         const QString gameRecord = windows ? QStringLiteral("wine Racing.exe") : QStringLiteral("game");
         const QString trainerRecord =
@@ -422,9 +424,9 @@ private slots:
         QTest::addColumn<QString>("game");
         QTest::addColumn<int>("code");
 
-        const int notSaved = SFile::LaunchNotSaved;
-        const int noTrainer = SFile::LaunchNoTrainer;
-        const int noGame = SFile::LaunchNoGame;
+        const int notSaved = int(SFile::LaunchResult::NotSaved);
+        const int noTrainer = int(SFile::LaunchResult::NoTrainer);
+        const int noGame = int(SFile::LaunchResult::NoGame);
         QTest::newRow("never saved") << false << false << false << "program" << "program" << notSaved;
         QTest::newRow("never saved, trainer launches game")
             << false << false << true << "program" << "program" << notSaved;
@@ -475,7 +477,7 @@ private slots:
         int pumped = 0;
         duringLaunch([&pumped] { ++pumped; });
 
-        QCOMPARE(int(SFile::launchFile()), code);
+        QCOMPARE(int(SFile::launchFile().result), code);
 
         QCOMPARE(pumped, 0);
         QCOMPARE(QDir::currentPath(), before);
@@ -490,7 +492,7 @@ private slots:
         SFile::setTrainerPath(trainerProgram);
         SFile::setTrainerLaunchesGame(false);
         makeSaved();
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
@@ -504,8 +506,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("code");
 
-        const int gameFailed = SFile::LaunchGameFailed;
-        const int trainerFailed = SFile::LaunchTrainerFailed;
+        const int gameFailed = int(SFile::LaunchResult::GameFailed);
+        const int trainerFailed = int(SFile::LaunchResult::TrainerFailed);
         QTest::newRow("game not executable") << "game" << "no permission" << gameFailed;
         QTest::newRow("trainer not executable") << "trainer" << "no permission" << trainerFailed;
         QTest::newRow("trainer not a program") << "trainer" << "not a program" << trainerFailed;
@@ -567,19 +569,20 @@ private slots:
             lowered.rlim_cur = rlim_t(lowestFree);
             QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
         }
-        const int result = SFile::launchFile();
+        const SFile::Launched launched = SFile::launchFile();
+        const int result = int(launched.result);
         if (exhaust)
             QCOMPARE(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
         QCOMPARE(result, code);
 
         // The reason alone, as the user reads it, without the name of the
         // call that failed.
-        QCOMPARE(SFile::lastLaunchProgram(), badProgram);
+        QCOMPARE(launched.program, badProgram);
         if (reason.isEmpty())
-            QVERIFY2(SFile::lastLaunchError().contains(QLatin1String("Wine")),
-                     qPrintable(SFile::lastLaunchError()));
+            QVERIFY2(launched.failure.reason.contains(QLatin1String("Wine")),
+                     qPrintable(launched.failure.reason));
         else
-            QCOMPARE(SFile::lastLaunchError(), reason);
+            QCOMPARE(launched.failure.reason, reason);
         if (failing == QLatin1String("trainer")) {
             QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
             QTRY_COMPARE_WITH_TIMEOUT(starts(), QStringList{"game"}, kStartTimeout);
@@ -624,7 +627,7 @@ private slots:
         SFile::setTrainerSwitch(trainerSwitch);
         makeSaved();
 
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
 
         const QString winePrefix = prefix.isEmpty() ? inherited : at(prefix);
         const QString gameRecord = QStringLiteral("wine ") + QFileInfo(gameFile).fileName();
@@ -652,16 +655,16 @@ private slots:
         SFile::setTrainerPath(trainer);
         makeSaved();
         int second = -1;
-        duringLaunch([&second] { second = SFile::launchFile(); });
+        duringLaunch([&second] { second = int(SFile::launchFile().result); });
 
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
 
-        QCOMPARE(second, int(SFile::LaunchBusy));
+        QCOMPARE(second, int(SFile::LaunchResult::Busy));
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
         QCOMPARE(starts(), QStringList({"game", "trainer"}));
 
         // The next click, after the launch, is a launch again.
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
+        QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, kStartTimeout);
     }
 };

@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(SFile::isUntitled(), untitled);
         // Launch refuses for want of a save exactly when the document is
         // untitled (the empty trainer path refuses the others).
-        QCOMPARE(SFile::launchFile() == SFile::LaunchNotSaved, untitled);
+        QCOMPARE(SFile::launchFile().result == SFile::LaunchResult::NotSaved, untitled);
     }
 
     void saveNewFile_data()
@@ -303,7 +303,7 @@ private slots:
         m_window.titles.clear();
         const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
 
-        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
 
         QCOMPARE(readAll(path), bytes);
         QVERIFY(!SFile::getFileFlag());
@@ -320,7 +320,7 @@ private slots:
         store({false, true, "/games/Racing/racing.exe", "-new",
                "/games/Racing Trainer/trainer.exe", ""});
 
-        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
 
         QCOMPARE(readAll(path), readAll(QStringLiteral(VHOLT_FIXTURES "/varnfile/extra-saved.vhf")));
     }
@@ -351,7 +351,7 @@ private slots:
         SFile::setFileFlag(SFile::True, m_window);
         m_window.titles.clear();
 
-        QVERIFY(SFile::saveFile(m_window, path) != 0);
+        QVERIFY(SFile::saveFile(m_window, path).code() != 0);
 
         QVERIFY(SFile::getFileFlag());
         QVERIFY(m_window.titles.isEmpty());
@@ -390,8 +390,8 @@ private slots:
             QTest::newRow(name) << content << 0 << true << true << "/g/game.exe" << "-g"
                                 << "/t/trainer.exe" << "-t";
         };
-        const auto refused = [](const char *name, const QByteArray &content, int code) {
-            QTest::newRow(name) << content << code << kSentinel.trainerLaunchesGame
+        const auto refused = [](const char *name, const QByteArray &content, SFile::OpenResult code) {
+            QTest::newRow(name) << content << int(code) << kSentinel.trainerLaunchesGame
                                 << kSentinel.launchGameFirst << kSentinel.gamePath
                                 << kSentinel.gameSwitch << kSentinel.trainerPath
                                 << kSentinel.trainerSwitch;
@@ -401,17 +401,17 @@ private slots:
         loaded("version 1.0", withVersion("1.0"));
         loaded("version 1.00", withVersion("1.00"));
         loaded("version 1.0.0", withVersion("1.0.0"));
-        refused("version 1.1", withVersion("1.1"), SFile::OpenNewerVersion);
-        refused("version 1.0.1", withVersion("1.0.1"), SFile::OpenNewerVersion);
-        refused("version 2.0", withVersion("2.0"), SFile::OpenNewerVersion);
-        refused("version 0.9", withVersion("0.9"), SFile::OpenOlderVersion);
-        refused("version not a number", withVersion("abc"), SFile::OpenOlderVersion);
+        refused("version 1.1", withVersion("1.1"), SFile::OpenResult::NewerVersion);
+        refused("version 1.0.1", withVersion("1.0.1"), SFile::OpenResult::NewerVersion);
+        refused("version 2.0", withVersion("2.0"), SFile::OpenResult::NewerVersion);
+        refused("version 0.9", withVersion("0.9"), SFile::OpenResult::OlderVersion);
+        refused("version not a number", withVersion("abc"), SFile::OpenResult::OlderVersion);
         refused("no version", QByteArray("[Game]\r\nPath=/g/game.exe\r\n"),
-                SFile::OpenOlderVersion);
+                SFile::OpenResult::OlderVersion);
         refused("not an INI file", QByteArray("PK\x03\x04\x00\x01\xff\xfe junk", 13),
-                SFile::OpenOlderVersion);
-        refused("empty file", QByteArray(""), SFile::OpenOlderVersion);
-        refused("version 1.99999", withVersion("1.99999"), SFile::OpenUnreadableVersion);
+                SFile::OpenResult::OlderVersion);
+        refused("empty file", QByteArray(""), SFile::OpenResult::OlderVersion);
+        refused("version 1.99999", withVersion("1.99999"), SFile::OpenResult::UnreadableVersion);
 
         QTest::newRow("only exact true is true")
             << QByteArray("[General]\nVHF.Version=1.0\n[Trainer]\nTrainerLaunchesGame=True\n"
@@ -439,7 +439,7 @@ private slots:
         SFile::setFileFlag(SFile::True, m_window);
         m_window.titles.clear();
 
-        QCOMPARE(int(SFile::openFile(path)), code);
+        QCOMPARE(int(SFile::openFile(path).result), code);
 
         QFETCH(bool, trainerLaunchesGame);
         QFETCH(bool, launchGameFirst);
@@ -470,7 +470,7 @@ private slots:
         store(kSentinel);
         const QString path = name.isEmpty() ? QString() : m_dir->filePath(name);
 
-        QCOMPARE(int(SFile::openFile(path)), int(SFile::OpenNoSuchFile));
+        QCOMPARE(int(SFile::openFile(path).result), int(SFile::OpenResult::NoSuchFile));
 
         verifyFields(kSentinel);
         QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
@@ -492,10 +492,10 @@ private slots:
                          QStringLiteral("  padded \"quoted\" = value  ")};
         store(doc);
         const QString path = m_dir->filePath(QStringLiteral("Round Trip.vhf"));
-        QCOMPARE(SFile::saveFile(m_window, path), 0);
+        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
 
         SFile::resetFile();
-        QCOMPARE(int(SFile::openFile(path)), 0);
+        QCOMPARE(int(SFile::openFile(path).result), 0);
 
         verifyFields(doc);
     }

@@ -171,8 +171,9 @@ void TestSpecialFolder::createsOneFolderLevel()
     QVERIFY(QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::ExeOwner));
 
     const QString path = name.isEmpty() ? QString() : root + "/" + name;
-    QString error;
-    const int result = createFolder(path, &error);
+    const Result<void> made = createFolder(path);
+    const int result = made.code();
+    const QString error = made.ok() ? QString() : made.failure().reason;
     QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCOMPARE(result, expected);

@@ -15,6 +15,11 @@ int outcome(std::optional<qint16> result)
     return result ? int(*result) : Fails;
 }
 
+int outcome(const Result<qint16> &result)
+{
+    return result.ok() ? int(result.value()) : Fails;
+}
+
 // `parts` parts separated by dots, every one "0" except the last.
 QString dotted(int parts, const QString &last)
 {

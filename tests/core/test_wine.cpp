@@ -261,19 +261,20 @@ private slots:
         fields.trainerSwitch = QStringLiteral("--attach \"C:\\Games\\\" 'x' a\\\\b");
         store(fields);
         const QString varnFile = at(QStringLiteral("Wine Game.vhf"));
-        QCOMPARE(SFile::saveFile(m_window, varnFile), 0);
+        QCOMPARE(SFile::saveFile(m_window, varnFile).code(), 0);
 
         // Launch what the file holds, as after opening it.
         SFile::resetFile();
-        QCOMPARE(int(SFile::openFile(varnFile)), int(SFile::OpenOk));
+        QCOMPARE(int(SFile::openFile(varnFile).result), int(SFile::OpenResult::Ok));
         QCOMPARE(currentFields(), fields);
         SFile::setFileName(varnFile);
         SFile::setFileFlag(SFile::False, m_window);
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(int(SFile::launchFile()), int(SFile::LaunchOk));
-        QCOMPARE(SFile::lastLaunchError(), QString());
+        const SFile::Launched launched = SFile::launchFile();
+        QCOMPARE(int(launched.result), int(SFile::LaunchResult::Ok));
+        QCOMPARE(launched.failure.reason, QString());
         const QString gameRecord = m_records + QStringLiteral("/game.txt");
         const QString trainerRecord = m_records + QStringLiteral("/trainer.txt");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(gameRecord) && QFileInfo::exists(trainerRecord),

@@ -77,7 +77,7 @@ class TestProjectCommands : public WindowTest {
     void saveDocumentAs(const QString &name)
     {
         SFile::setFileName(m_tmp->filePath(name));
-        QCOMPARE(SFile::saveFile(*m_window, SFile::getFileName(false)), 0);
+        QCOMPARE(SFile::saveFile(*m_window, SFile::getFileName(false)).code(), 0);
         QVERIFY(!SFile::getFileFlag());
     }
 
