@@ -7,6 +7,10 @@
 // A benchmark is a function `int name()` returning 0 on success; add it to
 // the table below.
 
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +32,39 @@ const Benchmark benchmarks[] = {
     {"registry", "Registry: the hide-extensions setting from user.reg of 1, 5 and 10 MB, read and cached",
      benchRegistry},
 };
+
+// How busy the machine is: figures from a shared machine are comparable
+// only with their load beside them. Empty where the system does not say.
+QByteArray loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = load.readAll().split(' ');
+    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray();
+}
+
+// The machine the figures come from: processor, cores, system, load.
+void printMachine()
+{
+    QByteArray cpu;
+    QFile info(QStringLiteral("/proc/cpuinfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("model name")) {
+                cpu = line.mid(line.indexOf(':') + 1).trimmed();
+                break;
+            }
+        }
+    }
+    if (cpu.isEmpty())
+        cpu = QSysInfo::currentCpuArchitecture().toUtf8();
+    std::printf("machine: %s, %d cores, %s", cpu.constData(), QThread::idealThreadCount(),
+                qPrintable(QSysInfo::prettyProductName()));
+    if (const QByteArray load = loadAverage(); !load.isEmpty())
+        std::printf(", load average %s", load.constData());
+    std::printf("\n");
+}
 
 void list(std::FILE *to)
 {
@@ -53,12 +90,16 @@ int main(int argc, char *argv[])
     for (const Benchmark &b : benchmarks) {
         if (wanted && std::strcmp(wanted, b.name) != 0)
             continue;
+        if (!found)
+            printMachine();
         found = true;
         std::printf("== %s: %s\n", b.name, b.what);
         std::fflush(stdout);
         if (b.run() != 0)
             result = 1;
     }
+    if (const QByteArray load = loadAverage(); found && !load.isEmpty())
+        std::printf("load average at the end %s\n", load.constData());
     if (!found) {
         std::fprintf(stderr, "no benchmark named \"%s\"; there are:\n", wanted);
         list(stderr);

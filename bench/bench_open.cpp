@@ -7,16 +7,31 @@
 //   headers      one short section header after another
 //   big section  short lines inside the [Game] section, before its keys
 //
-// Printed per shape: the first open (the file was just written, so it is
-// in the page cache either way), the median and the slowest of nine more.
-
+// Printed per shape, beside the open, where its time goes:
+//   read         the file read once: its size taken, a buffer of that size
+//                not filled first, one unbuffered read into it
+//   2 MB pages   the same into a buffer asked for 2 MB pages (Linux's
+//                madvise MADV_HUGEPAGE; "-" elsewhere): a fresh 4 KB page
+//                costs a fault, 12,800 of them for 50 MB
+//   parse        the seven values found in the bytes already in memory
+//                (INIFile::readValues), what the INI rules add
+// An open is one read plus one parse. The first open follows the write of
+// the file (so it is in the page cache); the other figures are medians of
+// nine runs, and the slowest of those opens.
 #include "document/SFile.h"
+#include "platform/INIFile.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -68,18 +83,79 @@ QByteArray notes()
     return data + kBody;
 }
 
-double openMs(const QString &path, bool &ok)
+template <typename F>
+double timeMs(F &&f)
 {
-    SFile::resetFile();
     const auto t0 = Clock::now();
-    const SFile::OpenResult result = SFile::openFile(path).result;
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    ok = result == SFile::OpenResult::Ok && SFile::getGamePath() == QLatin1String("/g/game.exe")
-         && SFile::getTrainerSwitch() == QLatin1String("-t") && SFile::getLaunchGameFirst();
-    return ms;
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// One shape: 0 when every open gave the document's values.
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Asks for 2 MB pages for as much of the buffer as they can cover; true
+// when the system took the advice.
+bool adviseLargePages(QByteArray &data)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data.data());
+    const std::uintptr_t from = (begin + large - 1) & ~(large - 1);
+    const std::uintptr_t to = (begin + std::uintptr_t(data.size())) & ~(large - 1);
+    return to > from && ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) == 0;
+#else
+    Q_UNUSED(data);
+    return false;
+#endif
+}
+
+// The file read once, as cheaply as it can be: its size taken, a buffer of
+// that size left unfilled (with 2 MB pages when `largePages`), one
+// unbuffered read into it.
+QByteArray readOnce(const QString &path, bool largePages, bool &advised)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    QByteArray data(file.size(), Qt::Uninitialized);
+    advised = largePages && adviseLargePages(data);
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const qint64 r = file.read(data.data() + got, data.size() - got);
+        if (r <= 0)
+            break;
+        got += qsizetype(r);
+    }
+    data.resize(got);
+    return data;
+}
+
+// The seven values openFile reads, in its order.
+QStringList parse(const QByteArray &data)
+{
+    const auto lookup = [](const char *section, const char *key) {
+        return INIFile::Lookup{QLatin1String(section), QLatin1String(key), QString()};
+    };
+    return INIFile::readValues(data, {lookup("General", "VHF.Version"),
+                                      lookup("Trainer", "TrainerLaunchesGame"),
+                                      lookup("Game", "LaunchGameFirst"), lookup("Game", "Path"),
+                                      lookup("Game", "Switch"), lookup("Trainer", "Path"),
+                                      lookup("Trainer", "Switch")});
+}
+
+bool opened(const QString &path)
+{
+    SFile::resetFile();
+    const SFile::OpenResult result = SFile::openFile(path).result;
+    return result == SFile::OpenResult::Ok && SFile::getGamePath() == QLatin1String("/g/game.exe")
+           && SFile::getTrainerSwitch() == QLatin1String("-t") && SFile::getLaunchGameFirst();
+}
+
+// One shape: 0 when every read, parse and open gave the document's values.
 int measure(const QTemporaryDir &dir, const char *name, const QByteArray &data)
 {
     const QString path = dir.filePath(QStringLiteral("Big.vhf"));
@@ -92,22 +168,35 @@ int measure(const QTemporaryDir &dir, const char *name, const QByteArray &data)
         }
     }
     bool ok = true;
-    const double first = openMs(path, ok);
-    bool allOk = ok;
-    std::vector<double> times;
+    const double first = timeMs([&] { ok = opened(path) && ok; });
+    std::vector<double> reads, largeReads, parses, opens;
+    const QStringList expected = {QStringLiteral("1.0"),         QStringLiteral("false"),
+                                  QStringLiteral("true"),        QStringLiteral("/g/game.exe"),
+                                  QStringLiteral("-g"),          QStringLiteral("/t/trainer.exe"),
+                                  QStringLiteral("-t")};
+    bool advised = true, unused = false;
     for (int i = 0; i < 9; ++i) {
-        times.push_back(openMs(path, ok));
-        allOk = allOk && ok;
+        reads.push_back(timeMs([&] { ok = readOnce(path, false, unused) == data && ok; }));
+        largeReads.push_back(timeMs([&] {
+            bool taken = false;
+            ok = readOnce(path, true, taken) == data && ok;
+            advised = advised && taken;
+        }));
+        parses.push_back(timeMs([&] { ok = parse(data) == expected && ok; }));
+        opens.push_back(timeMs([&] { ok = opened(path) && ok; }));
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
+    const double open = median(opens);
     const double mb = double(data.size()) / (1024.0 * 1024.0);
-    std::printf("%-12s | %5.1f MB | %8.1f ms | %8.1f ms %6.0f | %8.1f ms | %s\n", name, mb, first,
-                median, mb / (median / 1000.0), times.back(),
-                std::max(first, times.back()) < 1000.0 ? "met" : "MISSED");
+    const double slowest = std::max(first, *std::max_element(opens.begin(), opens.end()));
+    char large[32] = "         -   ";
+    if (advised)
+        std::snprintf(large, sizeof large, "%8.1f ms", median(largeReads));
+    std::printf("%-12s | %5.1f MB | %8.1f ms | %s | %8.1f ms | %8.1f ms | %8.1f ms %6.0f | %8.1f ms | %s\n",
+                name, mb, median(reads), large, median(parses), first, open, mb / (open / 1000.0),
+                slowest, slowest < 1000.0 ? "met" : "MISSED");
     std::fflush(stdout);
-    if (!allOk) {
-        std::fprintf(stderr, "%s: the open did not give the document's values\n", name);
+    if (!ok) {
+        std::fprintf(stderr, "%s: a read, parse or open did not give the document's values\n", name);
         return 1;
     }
     return 0;
@@ -122,9 +211,10 @@ int benchOpen()
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%-12s | %8s | %11s | %17s | %11s | under 1 s\n", "shape", "size", "first open",
-                "median     MB/s", "slowest");
-    std::printf("-------------+----------+-------------+-------------------+-------------+----------\n");
+    std::printf("%-12s | %8s | %11s | %11s | %11s | %11s | %18s | %11s | under 1 s\n", "shape",
+                "size", "read", "2 MB pages", "parse", "first open", "open       MB/s", "slowest");
+    std::printf("-------------+----------+-------------+-------------+-------------+-------------"
+                "+--------------------+-------------+----------\n");
     int failures = 0;
     failures += measure(dir, "notes", notes());
     failures += measure(dir, "short lines", filled("x\r\n"));

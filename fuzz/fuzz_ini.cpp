@@ -1,7 +1,10 @@
 // Random file bytes and a random sequence of reads and writes. Every write
 // must read back exactly (CR and LF as spaces), must leave every line it
 // did not need to touch byte for byte as it was, reading many values in
-// one pass must agree with reading each alone, and nothing may crash.
+// one pass must agree with reading each alone, every read must give what
+// the read rules written out plainly here give (the reader passes over
+// lines it need not look at, and must never pass one that matters), and
+// nothing may crash.
 #include "platform/INIFile.h"
 
 #include <QList>
@@ -69,6 +72,73 @@ bool untouchedLinesKept(const QByteArray &before, const QByteArray &after)
     return a.size() - prefix - suffix <= 1;
 }
 
+// The read rules, one line after another, as the INI notes state them;
+// for 8-bit files (UTF-8 here).
+bool isBlankByte(char c)
+{
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x1A;
+}
+
+QByteArray trimmedBytes(const QByteArray &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && isBlankByte(s[a]))
+        ++a;
+    while (b > a && isBlankByte(s[b - 1]))
+        --b;
+    return s.mid(a, b - a);
+}
+
+QString requestedName(QString name)
+{
+    name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QString::fromUtf8(trimmedBytes(name.toUtf8()));
+}
+
+bool sameName(const QByteArray &inFile, const QString &wanted)
+{
+    return QString::compare(QString::fromUtf8(inFile), wanted, Qt::CaseInsensitive) == 0;
+}
+
+QString plainRead(QByteArray data, const QString &section, const QString &key,
+                  const QString &defaultValue)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    const QString s = requestedName(section), k = requestedName(key);
+    bool inside = false;
+    for (const QByteArray &raw : lines(data)) {
+        const QByteArray line = trimmedBytes(raw);
+        if (line.isEmpty())
+            continue;
+        const qsizetype close = line.lastIndexOf(']');
+        if (line.startsWith('[') && close > 0) {
+            if (inside)
+                break; // only the first section of a name is searched
+            inside = sameName(trimmedBytes(line.mid(1, close - 1)), s);
+            continue;
+        }
+        if (!inside)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (!sameName(trimmedBytes(eq < 0 ? line : line.left(eq)), k))
+            continue;
+        if (eq < 0)
+            break; // the first entry of a name wins, and has no value
+        QByteArray value = line.mid(eq + 1);
+        while (!value.isEmpty() && isBlankByte(value.front()))
+            value.remove(0, 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
+            && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return QString::fromUtf8(value);
+    }
+    QString d = defaultValue;
+    while (d.endsWith(QLatin1Char(' ')))
+        d.chop(1);
+    return d;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -88,7 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString key = takeName(in);
         lookups.append({section, key, QStringLiteral("d")});
         if (!isWrite) {
-            INIFile::readValue(file, section, key, QStringLiteral("d"));
+            const QString got = INIFile::readValue(file, section, key, QStringLiteral("d"));
+            if (!utf16 && got != plainRead(file, section, key, QStringLiteral("d")))
+                abort();
             continue;
         }
         QString value = takeValue(in);
@@ -110,8 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList together = INIFile::readValues(file, lookups);
     if (together.size() != lookups.size())
         abort();
-    for (qsizetype i = 0; i < lookups.size(); ++i)
-        if (together[i] != INIFile::readValue(file, lookups[i].section, lookups[i].key, lookups[i].defaultValue))
+    for (qsizetype i = 0; i < lookups.size(); ++i) {
+        const INIFile::Lookup &l = lookups[i];
+        if (together[i] != INIFile::readValue(file, l.section, l.key, l.defaultValue))
             abort();
+        if (!utf16 && together[i] != plainRead(file, l.section, l.key, l.defaultValue))
+            abort();
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -130,6 +132,24 @@ int openRetrying(const char *path, int flags, mode_t mode = 0)
 // /proc gives) grows the buffer step by step up to a page past the limit,
 // never beyond. (Some /proc files take reads of whole records only, hence
 // a page rather than a byte.)
+// A large buffer is filled page by page, and each fresh 4 KB page costs a
+// fault that on a virtual machine weighs more than reading its bytes; 2 MB
+// pages, where the system grants them, make a 50 MB read some ten times
+// cheaper. Only advice: a refusal changes nothing.
+void adviseLargePages(QByteArray &data)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data.data());
+    const std::uintptr_t from = (begin + large - 1) & ~(large - 1);
+    const std::uintptr_t to = (begin + std::uintptr_t(data.size())) & ~(large - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+#endif
+}
+
 int readBounded(int fd, qint64 sizeNow, QByteArray &data)
 {
     constexpr qint64 past = 4096;
@@ -138,6 +158,7 @@ int readBounded(int fd, qint64 sizeNow, QByteArray &data)
     try {
         // Sized exactly: resize() would ask for room to grow as well.
         data = QByteArray(capacity, Qt::Uninitialized);
+        adviseLargePages(data);
         for (;;) {
             if (got == capacity) {
                 if (got > MaxFileSize)

@@ -111,6 +111,8 @@ private slots:
     void readRules_data();
     void readRules();
     void readMissingOrUnusable();
+    void readPastSkippedLines_data();
+    void readPastSkippedLines();
 
     void writeRules_data();
     void writeRules();
@@ -249,6 +251,92 @@ void TestINIFile::readMissingOrUnusable()
     QCOMPARE(readINI(QString(), "s", "k", " d "), QString(" d"));
     QCOMPARE(readINI(m_tmp.path(), "s", "k", "d"), QString("d")); // a folder
     QCOMPARE(readINI(m_tmp.filePath("missing.ini"), "s", "k"), QString());
+}
+
+// Reads pass over lines that cannot hold what they look for many bytes at
+// a time. Every line that can must still be seen, wherever it falls: each
+// row puts its lines after 0 to 130 lines of padding (so they start at
+// every offset within a block, and at the file's start) and before 0 to 66
+// more (so they fall in a block and in the bytes after the last one).
+void TestINIFile::readPastSkippedLines_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("pad");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    struct Case {
+        const char *name;
+        QByteArray lines;
+        QString section, key, expected;
+    };
+    const QByteArray kelvin = QString(QChar(0x212A)).toUtf8(); // folds to k
+    // Before the wanted section: only headers matter.
+    const Case headers[] = {
+        {"header", "[Game]\nPath=v\n", "Game", "Path", "v"},
+        {"header after blanks", " \t[Game]\nPath=v\n", "game", "path", "v"},
+        {"blanks inside header", "[ \tgAME ]\nPath=v\n", "Game", "Path", "v"},
+        {"header beyond ASCII folds", "[" + kelvin + "ey]\nPath=v\n", "key", "Path", "v"},
+        {"name starts beyond ASCII", QString("[Ärger]\nPath=v\n").toUtf8(), "ärger", "Path", "v"},
+        {"name opening with _ (no letter case)", "[_x]\nPath=v\n", "_X", "Path", "v"},
+        {"name opening with @", "[@x]\nPath=v\n", "@x", "Path", "v"},
+        {"header after a line end in the pad", "\n[Game]\r\nPath=v\r\n", "GAME", "PATH", "v"},
+    };
+    const char *const headerPads[] = {"x\n", "\r\n", "\r", "[p]\n", "[ p]\n", "x[Game]\n",
+                                      "x [Game]\n", "[\xC3\xA9]\n", "\t\n", "[\n"};
+    // Inside the wanted section: every header and the wanted key matter.
+    const Case entries[] = {
+        {"key", "Path=v\n", "Game", "Path", "v"},
+        {"key after blanks, any case", " \tpATH = v\n", "Game", "Path", "v"},
+        {"key beyond ASCII folds", kelvin + "ey=v\n", "Game", "key", "v"},
+        {"key starts beyond ASCII", QString("Ärger=v\n").toUtf8(), "Game", "ärger", "v"},
+        {"next header ends the section", "[Next]\nPath=bad\n", "Game", "Path", "d"},
+        {"next header after blanks", "  [Next]\nPath=bad\n", "Game", "Path", "d"},
+        {"[ without ] is an entry", "[x\nPath=v\n", "Game", "Path", "v"},
+        {"key opening with [", "[k=v\n", "Game", "[K", "v"},
+        {"key opening with ^", "^k=v\n", "Game", "^K", "v"},
+    };
+    const char *const entryPads[] = {"x\n", "\r\n", "\r", "\n", " \n", "p\n",
+                                     "\xC3\xA9\n", "Pat\n", "x=[Game]\n", "k\n"};
+    for (const Case &c : headers)
+        for (const char *pad : headerPads)
+            for (const char *prefix : {"", "\xEF\xBB\xBF"})
+                QTest::addRow("%s, pad %s%s", c.name, QByteArray(pad).toPercentEncoding().constData(),
+                              *prefix ? ", UTF-8 mark" : "")
+                    << QByteArray(prefix) << QByteArray(pad) << c.lines << c.section << c.key << c.expected;
+    for (const Case &c : entries)
+        for (const char *pad : entryPads)
+            QTest::addRow("%s, pad %s", c.name, QByteArray(pad).toPercentEncoding().constData())
+                << QByteArray("[Game]\n") << QByteArray(pad) << c.lines << c.section << c.key
+                << c.expected;
+}
+
+void TestINIFile::readPastSkippedLines()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, pad);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    for (int before = 0; before <= 130; ++before) {
+        for (int after : {0, 1, 2, 3, 15, 16, 17, 63, 64, 65, 66}) {
+            const QByteArray data = prefix + pad.repeated(before) + lines + pad.repeated(after);
+            const QString got = readValue(data, section, key, QStringLiteral("d"));
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 lines of padding before, %2 after: \"%3\"")
+                                     .arg(before).arg(after).arg(got)));
+            // Together with reads that widen what may not be skipped.
+            const QStringList together = readValues(
+                data, {{QStringLiteral("other"), QStringLiteral("z"), QString()},
+                       {section, key, QStringLiteral("d")},
+                       {section, QStringLiteral("zz"), QString()}});
+            QCOMPARE(together.at(1), expected);
+        }
+    }
 }
 
 // ---- writing --------------------------------------------------------------
