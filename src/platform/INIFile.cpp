@@ -799,6 +799,44 @@ bool applyWrite(QByteArray &data, const Layout &layout, const QString &sectionRa
     return true;
 }
 
+// The first section named `sectionRaw`, its header line and every line up
+// to the next header, taken out; false when there is none.
+template <int W>
+bool applyRemoval(QByteArray &data, const Layout &layout, const QString &sectionRaw)
+{
+    const Name section(sectionRaw, layout.encoding);
+    Units<W> u;
+    u.p = reinterpret_cast<const uchar *>(data.constData()) + layout.offset;
+    u.n = (data.size() - layout.offset) / W;
+    u.encoding = layout.encoding;
+
+    // A header's line starts where its '[' is, less the blanks before it.
+    auto lineStart = [&](const Line &header) {
+        qsizetype at = header.nameStart;
+        while (at > 0 && u[at] != '[')
+            --at;
+        while (at > 0 && isInlineBlank(u[at - 1]))
+            --at;
+        return at;
+    };
+    qsizetype from = -1, to = u.n;
+    Line line;
+    while (nextLine(u, line, from >= 0)) {
+        if (line.kind != Line::Header)
+            continue;
+        if (from >= 0) {
+            to = lineStart(line);
+            break;
+        }
+        if (u.nameEquals(line.nameStart, line.nameEnd, section))
+            from = lineStart(line);
+    }
+    if (from < 0)
+        return false;
+    data.remove(layout.offset + from * W, (to - from) * W);
+    return true;
+}
+
 } // namespace
 
 // ---- the interface --------------------------------------------------------
@@ -857,6 +895,17 @@ bool writeValue(QByteArray &data, const QString &section, const QString &key,
     return applyWrite<1>(data, layout, section, key, value);
 }
 
+bool removeSection(QByteArray &data, const QString &section)
+{
+    const Layout layout = layoutOf(data);
+    bool removed = false;
+    // Every section of the name: one left behind would be read in its place.
+    while (layout.encoding == Encoding::Utf16LE ? applyRemoval<2>(data, layout, section)
+                                                : applyRemoval<1>(data, layout, section))
+        removed = true;
+    return removed;
+}
+
 QString readINI(const QString &file, const QString &section, const QString &key,
                 const QString &defaultValue)
 {
@@ -879,7 +928,12 @@ Batch::Batch(QString file) : m_file(std::move(file)) {}
 
 void Batch::write(const QString &section, const QString &key, const QString &value)
 {
-    m_changes.append({section, key, value});
+    m_changes.append({section, key, value, false});
+}
+
+void Batch::removeSection(const QString &section)
+{
+    m_changes.append({section, QString(), QString(), true});
 }
 
 Result<void> Batch::commit()
@@ -893,7 +947,9 @@ Result<void> Batch::commit()
         return failureOf(err); // never replace a file that could not be read
     bool changed = false;
     for (const Change &c : std::as_const(m_changes))
-        changed = writeValue(data, c.section, c.key, c.value) || changed;
+        changed = (c.removal ? INIFile::removeSection(data, c.section)
+                             : writeValue(data, c.section, c.key, c.value))
+                  || changed;
     if (!changed)
         return {};
     // Only onto the file these bytes came from (or still no file).

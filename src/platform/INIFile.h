@@ -44,6 +44,9 @@ public:
     explicit Batch(QString file);
     // Records one write; nothing is read or written until commit().
     void write(const QString &section, const QString &key, const QString &value);
+    // Records the removal of every section named `section`, with its header
+    // and all its lines, in order with the writes.
+    void removeSection(const QString &section);
     // Reads the file once, applies the writes in order, and replaces the
     // file once. Success also when nothing changed (the file is then not
     // touched, and a missing one not created); else the failure carries the
@@ -56,6 +59,7 @@ public:
 private:
     struct Change {
         QString section, key, value;
+        bool removal = false;
     };
     QString m_file;
     QList<Change> m_changes;
@@ -70,6 +74,9 @@ struct Lookup {
     QString section, key, defaultValue;
 };
 QStringList readValues(const QByteArray &data, const QList<Lookup> &lookups);
+// Takes every section named `section` out of `data`: its header line and
+// all lines up to the next header (or the end). False when there was none.
+bool removeSection(QByteArray &data, const QString &section);
 // Applies one write to `data` in place; returns false when nothing changed.
 bool writeValue(QByteArray &data, const QString &section, const QString &key,
                 const QString &value);

@@ -146,6 +146,9 @@ private slots:
     void batchWithoutChangeLeavesFileAlone();
     void batchFailureLeavesFileIntact();
 
+    void removeSection_data();
+    void removeSection();
+
 private:
     QTemporaryDir m_tmp;
     int m_count = 0;
@@ -1068,6 +1071,49 @@ void TestINIFile::batchFailureLeavesFileIntact()
 #else
     QSKIP("POSIX permissions");
 #endif
+}
+
+void TestINIFile::removeSection_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("middle") << QByteArray("[A]\r\na=1\r\n[Launch]\r\nx=1\r\n\r\n[B]\r\nb=2\r\n")
+                            << QByteArray("[A]\r\na=1\r\n[B]\r\nb=2\r\n");
+    QTest::newRow("last, unended") << QByteArray("[A]\na=1\n[Launch]\nx=1")
+                                   << QByteArray("[A]\na=1\n");
+    QTest::newRow("case and blanks") << QByteArray("[A]\n  [ launch ]  \nx=1\n[B]\n")
+                                     << QByteArray("[A]\n[B]\n");
+    QTest::newRow("every one of the name")
+        << QByteArray("[Launch]\nx=1\n[A]\na=1\n[LAUNCH]\ny=2\n") << QByteArray("[A]\na=1\n");
+    // A '[' line that is no header belongs to the section it stands in.
+    QTest::newRow("bracket line inside") << QByteArray("[Launch]\n[x=1\n[A]\n")
+                                         << QByteArray("[A]\n");
+    QTest::newRow("none") << QByteArray("[A]\na=1\n") << QByteArray("[A]\na=1\n");
+    QTest::newRow("utf-16") << u16("[A]\r\n[Launch]\r\nx=1\r\n[B]\r\n")
+                            << u16("[A]\r\n[B]\r\n");
+}
+
+void TestINIFile::removeSection()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    QByteArray data = before;
+    QCOMPARE(INIFile::removeSection(data, QStringLiteral("Launch")), before != after);
+    QCOMPARE(data, after);
+
+    // In a batch, in order with the writes: written after the removal, the
+    // section comes back with only the new key.
+    const QString path = freshPath();
+    QVERIFY(putFile(path, before));
+    Batch batch(path);
+    batch.write(QStringLiteral("Launch"), QStringLiteral("old"), QStringLiteral("v"));
+    batch.removeSection(QStringLiteral("Launch"));
+    QCOMPARE(batch.commit().code(), 0);
+    QCOMPARE(fileBytes(path), after);
+    QCOMPARE(readINI(path, QStringLiteral("Launch"), QStringLiteral("old"), QStringLiteral("gone")),
+             QStringLiteral("gone"));
 }
 
 int main(int argc, char *argv[])
