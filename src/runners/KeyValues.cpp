@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <cstring>
+
 namespace KeyValues {
 
 const Node *Node::child(QStringView name) const
@@ -165,9 +167,10 @@ private:
                 // A platform condition ([$WIN32], [!$X360]) applies the pair
                 // only on some systems; every pair is read here, so it is
                 // skipped. It never spans lines.
-                const qsizetype close = m_data.indexOf(']', m_pos);
-                const qsizetype line = m_data.indexOf('\n', m_pos);
-                if (close < 0 || (line >= 0 && line < close))
+                qsizetype close = m_pos + 1;
+                while (close < m_data.size() && m_data[close] != ']' && m_data[close] != '\n')
+                    ++close;
+                if (close >= m_data.size() || m_data[close] != ']')
                     return mark(Kind::Bad);
                 m_pos = close + 1;
                 continue;
@@ -195,24 +198,30 @@ private:
     Token quoted()
     {
         const qsizetype start = ++m_pos;
+        const char *const data = m_data.data();
+        const char *const end = data + m_data.size();
+        const char *p = data + start;
         bool escaped = false;
-        while (m_pos < m_data.size()) {
-            const char c = m_data[m_pos];
-            if (c == '"') {
+        for (;;) {
+            // Most strings hold no backslash: find the closing quote at once.
+            const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+            if (!quote)
+                return mark(Kind::Bad);
+            const auto *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(quote - p)));
+            if (!backslash) {
                 Token t = mark(Kind::Text);
-                t.raw = m_data.sliced(start, m_pos - start);
+                t.raw = m_data.sliced(start, quote - data - start);
                 t.quoted = true;
                 t.escaped = escaped;
-                ++m_pos;
+                m_pos = quote - data + 1;
                 return t;
             }
-            if (c == '\\') {
-                escaped = true;
-                ++m_pos; // the escaped character cannot end the string
-            }
-            ++m_pos;
+            // The escaped character cannot end the string.
+            escaped = true;
+            p = backslash + 2;
+            if (p >= end)
+                return mark(Kind::Bad);
         }
-        return mark(Kind::Bad);
     }
 
     void skipLine()
