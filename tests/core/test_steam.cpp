@@ -1,0 +1,595 @@
+#include "runners/Steam.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A Steam tree is written from lines, each relative to the home folder:
+//   "a/b/"          a folder
+//   "a/b -> c/d"    a symbolic link to c/d (relative to home when it does
+//                   not start with '/')
+//   "a/b |"         a named pipe
+//   "a/b: text"     a file holding the text
+using Tree = QStringList;
+
+const QString Native = QStringLiteral(".local/share/Steam");
+const QString Flatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
+
+QString file(const QString &path, const QString &text)
+{
+    return QString(path + QLatin1String(": ") + text);
+}
+
+QString manifest(const QString &library, const QString &appId, const QString &name,
+                 const QString &installDir)
+{
+    QString body = QLatin1String("\"AppState\"\n{\n\t\"appid\"\t\t\"") + appId + QLatin1String("\"\n");
+    if (!name.isNull())
+        body += QLatin1String("\t\"name\"\t\t\"") + name + QLatin1String("\"\n");
+    body += QLatin1String("\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"") + installDir
+            + QLatin1String("\"\n\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n}\n");
+    return file(QString(library + QLatin1String("/steamapps/appmanifest_") + appId + QLatin1String(".acf")),
+                body);
+}
+
+// A game: its manifest and its program, common/<folder>/bin/game.exe.
+Tree game(const QString &library, const QString &appId, const QString &name, const QString &folder)
+{
+    return {manifest(library, appId, name, folder),
+            file(QString(library + QLatin1String("/steamapps/common/") + folder + QLatin1String("/bin/game.exe")),
+                 QStringLiteral("MZ"))};
+}
+
+QString program(const QString &library, const QString &folder)
+{
+    return QString(library + QLatin1String("/steamapps/common/") + folder + QLatin1String("/bin/game.exe"));
+}
+
+// An official Proton build installed as a Steam app.
+Tree officialProton(const QString &library, const QString &appId, const QString &name,
+                    const QString &folder, bool withManifest = true)
+{
+    const QString base = QString(library + QLatin1String("/steamapps/common/") + folder);
+    Tree t{file(QString(base + QLatin1String("/proton")), QStringLiteral("#!/usr/bin/env python3")),
+           file(QString(base + QLatin1String("/toolmanifest.vdf")),
+                QStringLiteral("\"manifest\"\n{\n  \"commandline\" \"/proton waitforexitandrun\"\n"
+                               "  \"require_tool_appid\" \"1628350\"\n}\n"))};
+    if (withManifest)
+        t.append(manifest(library, appId, name, folder));
+    return t;
+}
+
+// A tool in compatibilitytools.d, as GE-Proton ships one.
+Tree customTool(const QString &root, const QString &folder, const QString &internal,
+                const QString &display, bool withScript = true)
+{
+    const QString base = QString(root + QLatin1String("/compatibilitytools.d/") + folder);
+    Tree t{file(QString(base + QLatin1String("/compatibilitytool.vdf")),
+                QLatin1String("\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"") + internal
+                    + QLatin1String("\" // Internal name of this tool\n    {\n      \"install_path\" \".\"\n"
+                                    "      \"display_name\" \"")
+                    + display
+                    + QLatin1String("\"\n      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n"
+                                    "    }\n  }\n}\n"))};
+    if (withScript)
+        t.append(file(QString(base + QLatin1String("/proton")), QStringLiteral("#!/usr/bin/env python3")));
+    return t;
+}
+
+// config.vdf with the tool choices given as appid=name pairs ("0": the default).
+QString toolMapping(const QString &root, const QStringList &choices)
+{
+    QString body = QStringLiteral("\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n"
+                                  "\t\t\t\"Steam\"\n\t\t\t{\n\t\t\t\t\"AutoUpdateWindowEnabled\"\t\t\"0\"\n"
+                                  "\t\t\t\t\"CompatToolMapping\"\n\t\t\t\t{\n");
+    for (const QString &choice : choices) {
+        const QString appId = choice.section(QLatin1Char('='), 0, 0);
+        const QString name = choice.section(QLatin1Char('='), 1);
+        body += QLatin1String("\t\t\t\t\t\"") + appId + QLatin1String("\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"name\"\t\t\"")
+                + name + QLatin1String("\"\n\t\t\t\t\t\t\"config\"\t\t\"\"\n\t\t\t\t\t\t\"priority\"\t\t\"250\"\n"
+                                       "\t\t\t\t\t}\n");
+    }
+    body += QLatin1String("\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    return file(QString(root + QLatin1String("/config/config.vdf")), body);
+}
+
+// A prefix Proton has set up: pfx/, version and config_info naming the build
+// in `build` (absolute under home when it starts with "~/"), its files kept in
+// `files` ("files" or "dist").
+Tree ranPrefix(const QString &library, const QString &appId, const QString &version,
+               const QString &build = QString(), const QString &files = QStringLiteral("files"))
+{
+    const QString base = QString(library + QLatin1String("/steamapps/compatdata/") + appId);
+    Tree t{QString(base + QLatin1String("/pfx/")), file(QString(base + QLatin1String("/version")), version)};
+    if (!build.isEmpty()) {
+        const QString dist = QString(build + QLatin1Char('/') + files + QLatin1Char('/'));
+        t.append(file(QString(base + QLatin1String("/config_info")),
+                      version + QLatin1Char('\n') + dist + QLatin1String("share/fonts/\n") + dist
+                          + QLatin1String("lib/\n") + dist
+                          + QLatin1String("share/default_pfx/\n1700000000.0\nFalse\nFalse\n\nTrue\nFalse\n")));
+    }
+    return t;
+}
+
+QString libraryFolders(const QString &root, const QStringList &paths, bool oldFormat = false)
+{
+    QString body = QLatin1String(oldFormat ? "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n"
+                                           : "\"libraryfolders\"\n{\n");
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString n = QString::number(i);
+        if (oldFormat)
+            body += QLatin1String("\t\"") + QString::number(i + 1) + QLatin1String("\"\t\t\"") + paths.at(i)
+                    + QLatin1String("\"\n");
+        else
+            body += QLatin1String("\t\"") + n + QLatin1String("\"\n\t{\n\t\t\"path\"\t\t\"") + paths.at(i)
+                    + QLatin1String("\"\n\t\t\"label\"\t\t\"\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"620\"\t\t\"123\"\n"
+                                    "\t\t}\n\t}\n");
+    }
+    body += QLatin1String("}\n");
+    return file(QString(root + QLatin1String("/steamapps/libraryfolders.vdf")), body);
+}
+
+class Home {
+public:
+    Home() : m_home(QDir(m_dir.path()).filePath(QStringLiteral("home"))) { QDir().mkpath(m_home); }
+
+    QString path() const { return QFileInfo(m_home).canonicalFilePath(); }
+    QString at(const QString &relative) const
+    {
+        return relative.startsWith(QLatin1Char('/')) ? relative : QString(path() + QLatin1Char('/') + relative);
+    }
+
+    // "~/x" in the tree's texts stands for the home folder.
+    QString expand(QString text) const
+    {
+        return text.replace(QLatin1String("~/"), QString(path() + QLatin1Char('/')));
+    }
+
+    bool build(const Tree &tree) const
+    {
+        for (const QString &line : tree) {
+            if (line.endsWith(QLatin1Char('/'))) {
+                if (!QDir().mkpath(at(line)))
+                    return false;
+            } else if (line.contains(QLatin1String(" -> "))) {
+                const QString link = at(line.section(QLatin1String(" -> "), 0, 0));
+                QDir().mkpath(QFileInfo(link).path());
+                if (!QFile::link(at(line.section(QLatin1String(" -> "), 1)), link))
+                    return false;
+            } else if (line.endsWith(QLatin1String(" |"))) {
+                const QString fifo = at(line.chopped(2));
+                QDir().mkpath(QFileInfo(fifo).path());
+                if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+                    return false;
+            } else {
+                const qsizetype colon = line.indexOf(QLatin1String(": "));
+                if (colon < 0)
+                    return false;
+                const QString path = at(line.left(colon));
+                QDir().mkpath(QFileInfo(path).path());
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly) || f.write(expand(line.mid(colon + 2)).toUtf8()) < 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // `path` with the home folder shown as "~".
+    QString shown(const QString &p) const
+    {
+        if (p.isEmpty())
+            return QStringLiteral("-");
+        return p.startsWith(path() + QLatin1Char('/')) ? QString(QLatin1Char('~') + p.mid(path().size())) : p;
+    }
+
+    // Every field of a found game on one line.
+    QString describe(const std::optional<Steam::Game> &g) const
+    {
+        if (!g)
+            return QStringLiteral("not found");
+        QString text = g->appId + QLatin1String(" \"") + g->name + QLatin1String("\" steam ") + shown(g->steam.root)
+                       + (g->steam.flatpak ? QLatin1String(" (flatpak)") : QLatin1String(""))
+                       + QLatin1String(" library ") + shown(g->library) + QLatin1String(" dir ")
+                       + shown(g->installDir) + QLatin1String(" compat ") + shown(g->compatData)
+                       + QLatin1String(" proton ") + shown(g->proton.folder) + QLatin1String(" \"")
+                       + g->proton.name + QLatin1Char('"');
+        if (g->prefix != QString(g->compatData + QLatin1String("/pfx")))
+            text += QLatin1String(" BAD PREFIX ") + g->prefix;
+        return text;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_home;
+};
+
+const QString Lib2 = QStringLiteral("games/SteamLibrary");
+
+} // namespace
+
+class TestSteam : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsInstallations_data();
+    void findsInstallations();
+    void findsGames_data();
+    void findsGames();
+    void findsApps_data();
+    void findsApps();
+    void commands_data();
+    void commands();
+};
+
+void TestSteam::findsInstallations_data()
+{
+    QTest::addColumn<Tree>("tree");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("none") << Tree{QStringLiteral(".local/share/")} << QStringList();
+    QTest::newRow("a Steam folder without steamapps")
+        << Tree{QStringLiteral(".local/share/Steam/config/")} << QStringList();
+    QTest::newRow("native")
+        << Tree{QStringLiteral(".local/share/Steam/steamapps/")} << QStringList{QStringLiteral("~/.local/share/Steam")};
+    QTest::newRow("native reached through both links, once")
+        << Tree{QStringLiteral(".local/share/Steam/steamapps/"),
+                QStringLiteral(".steam/steam -> .local/share/Steam"),
+                QStringLiteral(".steam/root -> .local/share/Steam")}
+        << QStringList{QStringLiteral("~/.local/share/Steam")};
+    QTest::newRow("Debian's installation, reached only through the link")
+        << Tree{QStringLiteral(".steam/debian-installation/steamapps/"),
+                QStringLiteral(".steam/steam -> .steam/debian-installation"),
+                QStringLiteral(".steam/root -> .steam/debian-installation")}
+        << QStringList{QStringLiteral("~/.steam/debian-installation")};
+    QTest::newRow("a dangling link")
+        << Tree{QStringLiteral(".steam/steam -> .local/share/Gone")} << QStringList();
+    QTest::newRow("flatpak only")
+        << Tree{QString(Flatpak + QLatin1String("/steamapps/"))}
+        << QStringList{QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+    QTest::newRow("native first, then flatpak")
+        << Tree{QString(Flatpak + QLatin1String("/steamapps/")), QStringLiteral(".local/share/Steam/steamapps/"),
+                QStringLiteral(".steam/steam -> .local/share/Steam")}
+        << QStringList{QStringLiteral("~/.local/share/Steam"),
+                       QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+    QTest::newRow("a link into the flatpak's folder is the flatpak")
+        << Tree{QString(Flatpak + QLatin1String("/steamapps/")),
+                QString(QLatin1String(".steam/steam -> ") + Flatpak)}
+        << QStringList{QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+}
+
+void TestSteam::findsInstallations()
+{
+    QFETCH(Tree, tree);
+    QFETCH(QStringList, expected);
+    Home home;
+    QVERIFY(home.build(tree));
+    QStringList found;
+    for (const Steam::Installation &i : Steam::installations(home.path()))
+        found.append(home.shown(i.root) + (i.flatpak ? QLatin1String(" (flatpak)") : QLatin1String("")));
+    QCOMPARE(found, expected);
+}
+
+void TestSteam::findsGames_data()
+{
+    QTest::addColumn<Tree>("tree");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const Tree steam{QString(Native + QLatin1String("/steamapps/")),
+                     QStringLiteral(".steam/steam -> .local/share/Steam"),
+                     QStringLiteral(".steam/root -> .local/share/Steam")};
+    const Tree portal = game(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"));
+    const QString portalExe = program(Native, QStringLiteral("Portal 2"));
+    const Tree ge = customTool(Native, QStringLiteral("GE-Proton9-20"), QStringLiteral("GE-Proton9-20"),
+                               QStringLiteral("GE-Proton 9-20"));
+    const Tree proton9 = officialProton(Native, QStringLiteral("2805730"), QStringLiteral("Proton 9.0"),
+                                        QStringLiteral("Proton 9.0"));
+    const Tree second = Tree{QString(Lib2 + QLatin1String("/steamapps/"))}
+                        + game(Lib2, QStringLiteral("1091500"), QStringLiteral("Cyberpunk 2077"),
+                               QStringLiteral("Cyberpunk 2077"));
+    const QString cyberExe = program(Lib2, QStringLiteral("Cyberpunk 2077"));
+
+    const QString portalNative = QStringLiteral(
+        "620 \"Portal 2\" steam ~/.local/share/Steam library ~/.local/share/Steam "
+        "dir ~/.local/share/Steam/steamapps/common/Portal 2 compat ~/.local/share/Steam/steamapps/compatdata/620 ");
+
+    // Where the game is
+    QTest::newRow("native game, never started, no tool chosen")
+        << steam + portal << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("reached through ~/.steam/steam")
+        << steam + portal << QStringLiteral(".steam/steam/steamapps/common/Portal 2/bin/game.exe")
+        << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("the path with .. in it")
+        << steam + portal << QStringLiteral(".local/share/Steam/steamapps/common/Portal 2/bin/../bin/game.exe")
+        << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("a path that does not exist (yet) in the install folder")
+        << steam + portal << QStringLiteral(".local/share/Steam/steamapps/common/Portal 2/x64/new.exe")
+        << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("flatpak")
+        << Tree{QString(Flatpak + QLatin1String("/steamapps/"))}
+               + game(Flatpak, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
+        << program(Flatpak, QStringLiteral("Portal 2"))
+        << QStringLiteral("620 \"Portal 2\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
+                          "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                          "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2 "
+                          "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/620 "
+                          "proton - \"\"");
+    QTest::newRow("second library, new libraryfolders.vdf")
+        << steam + second
+               + Tree{libraryFolders(Native, {QStringLiteral("~/.local/share/Steam"), QStringLiteral("~/games/SteamLibrary")})}
+        << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("second library, old libraryfolders.vdf")
+        << steam + second + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}, true)} << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("second library reached through a link")
+        << steam + second + Tree{QStringLiteral("lib -> games/SteamLibrary"),
+                                 libraryFolders(Native, {QStringLiteral("~/lib")})}
+        << QStringLiteral("lib/steamapps/common/Cyberpunk 2077/bin/game.exe")
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("second library not listed") << steam + second << cyberExe << QStringLiteral("not found");
+    QTest::newRow("damaged libraryfolders.vdf hides the second library")
+        << steam + second
+               + Tree{file(QString(Native + QLatin1String("/steamapps/libraryfolders.vdf")),
+                           QStringLiteral("\"libraryfolders\" { \"1\" { \"path\" \"~/games/SteamLibrary\""))}
+        << cyberExe << QStringLiteral("not found");
+    QTest::newRow("damaged libraryfolders.vdf, a game in the root still found")
+        << steam + portal
+               + Tree{file(QString(Native + QLatin1String("/steamapps/libraryfolders.vdf")), QStringLiteral("}{"))}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+
+    // Which manifest
+    QTest::newRow("manifest without name: the folder")
+        << steam + game(Native, QStringLiteral("70"), QString(), QStringLiteral("Half-Life")) << program(Native, QStringLiteral("Half-Life"))
+        << QStringLiteral("70 \"Half-Life\" steam ~/.local/share/Steam library ~/.local/share/Steam "
+                          "dir ~/.local/share/Steam/steamapps/common/Half-Life "
+                          "compat ~/.local/share/Steam/steamapps/compatdata/70 proton - \"\"");
+    QTest::newRow("installdir differing in case")
+        << steam + Tree{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("portal 2")),
+                        file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("exact case wins over a caseless match")
+        << steam + Tree{manifest(Native, QStringLiteral("100"), QStringLiteral("Wrong"), QStringLiteral("PORTAL 2"))}
+               + portal
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("another game's folder only starts the same")
+        << steam + game(Native, QStringLiteral("400"), QStringLiteral("Portal"), QStringLiteral("Portal")) + portal
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("path in common/ without manifest")
+        << steam + Tree{file(portalExe, QStringLiteral("MZ"))} << portalExe << QStringLiteral("not found");
+    QTest::newRow("damaged manifest")
+        << steam + Tree{file(QString(Native + QLatin1String("/steamapps/appmanifest_620.acf")),
+                             QStringLiteral("\"AppState\" { \"installdir\" \"Portal 2\"")),
+                        file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QStringLiteral("not found");
+    QTest::newRow("manifest that is a named pipe")
+        << steam + Tree{QString(Native + QLatin1String("/steamapps/appmanifest_620.acf |")), file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QStringLiteral("not found");
+    QTest::newRow("manifest with a name that is not an app id")
+        << steam + Tree{manifest(Native, QStringLiteral("abc"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2")),
+                        file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QStringLiteral("not found");
+    QTest::newRow("path outside any library") << steam + portal << QStringLiteral("Games/Portal 2/bin/game.exe")
+                                              << QStringLiteral("not found");
+    QTest::newRow("the common folder itself") << steam + portal
+                                              << QStringLiteral(".local/share/Steam/steamapps/common/")
+                                              << QStringLiteral("not found");
+    QTest::newRow("relative path") << steam + portal << QStringLiteral("/../rel/../x")
+                                   << QStringLiteral("not found");
+
+    // Which Proton
+    QTest::newRow("own choice: custom tool, never started")
+        << steam + portal + ge + Tree{toolMapping(Native, {QStringLiteral("620=GE-Proton9-20")})} << portalExe
+        << QString(portalNative
+                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+    QTest::newRow("own choice: official build, by its manifest")
+        << steam + portal + proton9 + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})} << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("official build in the second library")
+        << steam + portal + second
+               + officialProton(Lib2, QStringLiteral("2805730"), QStringLiteral("Proton 9.0"), QStringLiteral("Proton 9.0 (Beta)"))
+               + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
+                      toolMapping(Native, {QStringLiteral("620=proton_9")})}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/games/SteamLibrary/steamapps/common/Proton 9.0 (Beta) \"Proton 9.0\""));
+    QTest::newRow("official build without manifest, by its folder")
+        << steam + portal
+               + officialProton(Native, QStringLiteral("1493710"), QString(), QStringLiteral("Proton - Experimental"), false)
+               + Tree{toolMapping(Native, {QStringLiteral("620=proton_experimental")})}
+        << portalExe
+        << QString(portalNative
+                   + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton - Experimental \"Proton - Experimental\""));
+    QTest::newRow("own choice over the default")
+        << steam + portal + ge + proton9 + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"))
+               + Tree{toolMapping(Native, {QStringLiteral("0=proton_9"), QStringLiteral("620=GE-Proton9-20")})}
+        << portalExe
+        << QString(portalNative
+                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+    QTest::newRow("default for a game that ran under Proton")
+        << steam + portal + ge + proton9 + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"))
+               + Tree{toolMapping(Native, {QStringLiteral("0=proton_9"), QStringLiteral("440=GE-Proton9-20")})}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("default does not make a never-started game a Proton game")
+        << steam + portal + proton9 + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})} << portalExe
+        << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("official tool chosen but not installed")
+        << steam + portal + Tree{toolMapping(Native, {QStringLiteral("620=proton_8")})} << portalExe
+        << QString(portalNative + QLatin1String("proton - \"Proton 8.0\""));
+    QTest::newRow("custom tool chosen but not installed")
+        << steam + portal + Tree{toolMapping(Native, {QStringLiteral("620=GE-Proton7-1")})} << portalExe
+        << QString(portalNative + QLatin1String("proton - \"GE-Proton7-1\""));
+    QTest::newRow("custom tool without its proton script")
+        << steam + portal
+               + customTool(Native, QStringLiteral("broken"), QStringLiteral("GE-Proton8-1"), QStringLiteral("GE 8-1"), false)
+               + Tree{toolMapping(Native, {QStringLiteral("620=GE-Proton8-1")})}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"GE 8-1\""));
+    QTest::newRow("custom tool found by internal name, not folder")
+        << steam + portal
+               + customTool(Native, QStringLiteral("my-folder"), QStringLiteral("Custom-Id"), QStringLiteral("My Proton"))
+               + Tree{toolMapping(Native, {QStringLiteral("620=Custom-Id")})}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/my-folder \"My Proton\""));
+    QTest::newRow("prefix records win over Steam's choice")
+        << steam + portal + ge + proton9
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton9-20"),
+                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
+               + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})}
+        << portalExe
+        << QString(portalNative
+                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+    QTest::newRow("prefix records name an official build")
+        << steam + portal + proton9
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"),
+                           QStringLiteral("~/.local/share/Steam/steamapps/common/Proton 9.0"))
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("prefix records of an old build (dist/), by its folder")
+        << steam + portal
+               + Tree{file(QStringLiteral("old/Proton 4.11/proton"), QStringLiteral("#!/usr/bin/env python3"))}
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("4.11-13"), QStringLiteral("~/old/Proton 4.11"),
+                           QStringLiteral("dist"))
+        << portalExe << QString(portalNative + QLatin1String("proton ~/old/Proton 4.11 \"Proton 4.11\""));
+    QTest::newRow("prefix records of a removed build: Steam's choice")
+        << steam + portal + proton9
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton8-1"),
+                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton8-1"))
+               + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("prefix records of a removed build, no choice: the recorded version")
+        << steam + portal
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton8-1"),
+                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton8-1"))
+        << portalExe << QString(portalNative + QLatin1String("proton - \"GE-Proton8-1\""));
+    QTest::newRow("damaged config.vdf: no choice")
+        << steam + portal + proton9
+               + Tree{file(QString(Native + QLatin1String("/config/config.vdf")),
+                           QStringLiteral("\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { "
+                                          "\"CompatToolMapping\" { \"620\" { \"name\" \"proton_9\" } }"))}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("config.vdf keys in other cases")
+        << steam + portal + proton9
+               + Tree{file(QString(Native + QLatin1String("/config/config.vdf")),
+                           QStringLiteral("\"InstallConfigStore\" { \"Software\" { \"valve\" { \"steam\" { "
+                                          "\"CompatToolMapping\" { \"620\" { \"name\" \"proton_9\" } } } } } }"))}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("prefix left in another library")
+        << steam + second + proton9 + ranPrefix(Native, QStringLiteral("1091500"), QStringLiteral("9.0-203"))
+               + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
+                      toolMapping(Native, {QStringLiteral("0=proton_9")})}
+        << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/.local/share/Steam/steamapps/compatdata/1091500 "
+                          "proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\"");
+}
+
+void TestSteam::findsGames()
+{
+    QFETCH(Tree, tree);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    Home home;
+    QVERIFY(home.build(tree));
+    QCOMPARE(home.describe(Steam::findGame(home.at(path), home.path())), expected);
+}
+
+void TestSteam::findsApps_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("in the root") << QStringLiteral("620")
+                                 << QStringLiteral("620 \"Portal 2\" steam ~/.local/share/Steam library ~/.local/share/Steam "
+                                                   "dir ~/.local/share/Steam/steamapps/common/Portal 2 "
+                                                   "compat ~/.local/share/Steam/steamapps/compatdata/620 "
+                                                   "proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton9-20\"");
+    QTest::newRow("in the second library")
+        << QStringLiteral("1091500")
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("in the flatpak") << QStringLiteral("70")
+                                    << QStringLiteral("70 \"Half-Life\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
+                                                      "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                                                      "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Half-Life "
+                                                      "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/70 "
+                                                      "proton - \"\"");
+    QTest::newRow("not installed") << QStringLiteral("400") << QStringLiteral("not found");
+    QTest::newRow("not an app id") << QStringLiteral("../620") << QStringLiteral("not found");
+    QTest::newRow("empty") << QString() << QStringLiteral("not found");
+}
+
+void TestSteam::findsApps()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, expected);
+    Home home;
+    QVERIFY(home.build(Tree{QString(Native + QLatin1String("/steamapps/")),
+                            QString(Flatpak + QLatin1String("/steamapps/")),
+                            QString(Lib2 + QLatin1String("/steamapps/")),
+                            libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
+                            toolMapping(Native, {QStringLiteral("620=GE-Proton9-20")})}
+                       + game(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
+                       + game(Lib2, QStringLiteral("1091500"), QStringLiteral("Cyberpunk 2077"),
+                              QStringLiteral("Cyberpunk 2077"))
+                       + game(Flatpak, QStringLiteral("70"), QStringLiteral("Half-Life"), QStringLiteral("Half-Life"))
+                       + customTool(Native, QStringLiteral("GE-Proton9-20"), QStringLiteral("GE-Proton9-20"),
+                                    QStringLiteral("GE-Proton9-20"))));
+    QCOMPARE(home.describe(Steam::findApp(appId, home.path())), expected);
+}
+
+void TestSteam::commands_data()
+{
+    QTest::addColumn<QStringList>("programs"); // stand-ins put in the search path
+    QTest::addColumn<bool>("flatpak");
+    QTest::addColumn<QStringList>("expected"); // "BIN" is the stand-ins' folder
+
+    QTest::newRow("native") << QStringList{QStringLiteral("steam"), QStringLiteral("flatpak")} << false
+                            << QStringList{QStringLiteral("BIN/steam")};
+    QTest::newRow("flatpak") << QStringList{QStringLiteral("steam"), QStringLiteral("flatpak")} << true
+                             << QStringList{QStringLiteral("BIN/flatpak"), QStringLiteral("run"),
+                                            QStringLiteral("com.valvesoftware.Steam")};
+    QTest::newRow("native, no steam program") << QStringList{QStringLiteral("flatpak")} << false << QStringList();
+    QTest::newRow("flatpak, no flatpak program") << QStringList{QStringLiteral("steam")} << true << QStringList();
+}
+
+void TestSteam::commands()
+{
+    QFETCH(QStringList, programs);
+    QFETCH(bool, flatpak);
+    QFETCH(QStringList, expected);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString folder = QFileInfo(bin.path()).canonicalFilePath();
+    for (const QString &name : programs) {
+        QFile f(QDir(folder).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder));
+    const QStringList found = Steam::command({QStringLiteral("/nowhere"), flatpak});
+    qputenv("PATH", oldPath);
+    QStringList want;
+    for (const QString &part : expected)
+        want.append(QString(part).replace(QLatin1String("BIN"), folder));
+    QCOMPARE(found, want);
+}
+
+QTEST_APPLESS_MAIN(TestSteam)
+#include "test_steam.moc"
