@@ -41,21 +41,34 @@ QList<Installation> installations(const QString &home)
     };
 }
 
-// The document in the file at `path`, or a null node when the file is
-// missing, too large, not a regular file or not YAML.
-YAML::Node loadYaml(const QString &path)
+// The bytes of the file at `path`; empty when it is missing, too large or
+// not a regular file.
+QByteArray readConfig(const QString &path)
 {
     DiskFile::Stamp stamp;
     if (DiskFile::stampOf(path, stamp) != 0 || stamp.size > MaxConfigSize)
-        return YAML::Node();
+        return QByteArray();
     QByteArray bytes;
     if (DiskFile::readFile(path, bytes) != 0 || bytes.size() > MaxConfigSize)
+        return QByteArray();
+    return bytes;
+}
+
+// The document in `bytes`, or a null node when it is not YAML.
+YAML::Node parseYaml(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
         return YAML::Node();
     try {
         return YAML::Load(std::string(bytes.constData(), size_t(bytes.size())));
     } catch (...) {
         return YAML::Node();
     }
+}
+
+YAML::Node loadYaml(const QString &path)
+{
+    return parseYaml(readConfig(path));
 }
 
 // The text of `map[key]` when both are what they should be, else empty.
@@ -291,11 +304,11 @@ struct Found {
 };
 
 // The game in one configuration file and how well it matches `place`.
-Found examine(const QString &file, const QString &fileName, const Place &place, const Installation &at,
-              const QString &home)
+Found examine(const QString &file, const QByteArray &bytes, const QString &fileName, const Place &place,
+              const Installation &at, const QString &home)
 {
     Found found;
-    const YAML::Node document = loadYaml(file);
+    const YAML::Node document = parseYaml(bytes);
     if (!document.IsMap())
         return found;
     const YAML::Node gameSection = section(document, "game");
@@ -348,31 +361,73 @@ Found examine(const QString &file, const QString &fileName, const Place &place, 
 
 } // namespace
 
+// The names in `path` that any configuration naming it as its program
+// must hold word for word: the folders below the home (which a
+// configuration may write as "~") and the file name.
+QList<QByteArray> namesIn(const QString &path, const QString &home)
+{
+    const QString below = within(path, home) ? path.mid(home.size() + 1) : path;
+    QList<QByteArray> names;
+    for (const QString &name : below.split(u'/', Qt::SkipEmptyParts))
+        names.append(name.toUtf8());
+    return names;
+}
+
+bool holdsAll(const QByteArray &bytes, const QList<QByteArray> &names)
+{
+    for (const QByteArray &name : names) {
+        if (!bytes.contains(name))
+            return false;
+    }
+    return true;
+}
+
 std::optional<Game> findGame(const QString &path, const QString &home)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || home.isEmpty())
         return std::nullopt;
     const Place place(path);
     const QString cleanHome = QDir::cleanPath(home);
-    std::optional<Game> prefixMatch;
-    for (const Installation &at : installations(cleanHome)) {
+    const QList<QByteArray> names = namesIn(place.clean, cleanHome);
+
+    struct Config {
+        QString file;
+        QString name;
+        const Installation *at;
+    };
+    const QList<Installation> all = installations(cleanHome);
+    QList<Config> configs;
+    for (const Installation &at : all) {
         for (const QString &folder : {at.config, at.data}) {
             const QDir games(folder + QLatin1String("/games"));
             // Not recursive: no link or loop in the user's folders can
             // lead the search astray.
-            const QStringList names =
+            const QStringList found =
                 games.entryList({QStringLiteral("*.yml"), QStringLiteral("*.yaml")}, QDir::Files, QDir::Name);
-            int seen = 0;
-            for (const QString &name : names) {
-                if (++seen > MaxConfigsPerFolder)
-                    break;
-                Found found = examine(games.filePath(name), name, place, at, cleanHome);
-                if (found.match == Match::Exe)
-                    return found.game;
-                if (found.match == Match::Prefix && !prefixMatch)
-                    prefixMatch = found.game;
-            }
+            for (qsizetype i = 0; i < found.size() && i < MaxConfigsPerFolder; ++i)
+                configs.append({games.filePath(found[i]), found[i], &at});
         }
+    }
+
+    // Parsing YAML is what costs: first only the configurations that
+    // spell out every name in the path, where its program must be.
+    for (const Config &config : configs) {
+        const QByteArray bytes = readConfig(config.file);
+        if (!holdsAll(bytes, names))
+            continue;
+        Found found = examine(config.file, bytes, config.name, place, *config.at, cleanHome);
+        if (found.match == Match::Exe)
+            return found.game;
+    }
+    // Then all of them: a program reached through a link, or a prefix
+    // that holds the path.
+    std::optional<Game> prefixMatch;
+    for (const Config &config : configs) {
+        Found found = examine(config.file, readConfig(config.file), config.name, place, *config.at, cleanHome);
+        if (found.match == Match::Exe)
+            return found.game;
+        if (found.match == Match::Prefix && !prefixMatch)
+            prefixMatch = found.game;
     }
     return prefixMatch;
 }
