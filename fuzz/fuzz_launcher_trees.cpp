@@ -1,0 +1,123 @@
+// Random Lutris and Heroic configuration trees under a temporary home:
+// pieces of real configurations cut, mixed with random bytes, put at the
+// places the launchers keep them (sometimes as folders, links or named
+// pipes). Lutris::findGame and Heroic::findGame must never crash or hang,
+// and a game they find must hold what they promise: absolute paths.
+#include "runners/Heroic.h"
+#include "runners/Lutris.h"
+
+#include "FuzzInput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+// One home for the whole run, emptied before each case; on tmpfs where
+// there is one.
+const QTemporaryDir &folder()
+{
+    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
+    if (!dir.isValid())
+        abort();
+    return dir;
+}
+
+const char *const Places[] = {
+    ".config/lutris/games/game-1700000000.yml",
+    ".config/lutris/games/other.yml",
+    ".local/share/lutris/games/data-1.yml",
+    ".var/app/net.lutris.Lutris/config/lutris/games/flat-2.yml",
+    ".var/app/net.lutris.Lutris/data/lutris/games/flat-3.yml",
+    ".config/lutris/runners/wine.yml",
+    ".config/heroic/config.json",
+    ".config/heroic/legendaryConfig/legendary/installed.json",
+    ".config/heroic/gog_store/installed.json",
+    ".config/heroic/nile_config/nile/installed.json",
+    ".config/heroic/sideload_apps/library.json",
+    ".config/heroic/GamesConfig/Quail.json",
+    ".var/app/com.heroicgameslauncher.hgl/config/heroic/legendaryConfig/legendary/installed.json",
+    ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/Quail.json",
+};
+
+// Pieces a real configuration is made of, so that the fuzzer reaches past
+// the parsers into the matching.
+const char *const Pieces[] = {
+    "game:\n", "  exe: @/g/game.exe\n", "  prefix: @/g\n", "  working_dir: ~/g\n", "  exe: bin/game.exe\n",
+    "wine:\n", "  version: ge-proton\n", "  version: lutris-7.2\n", "  version: ../..\n", "system:\n",
+    "- ", "&a [*a]\n", "{", "}", "[", "]", ",", ":", "\"", "'", "\n",
+    "{\"Quail\": {\"app_name\": \"Quail\", \"install_path\": \"@/g\", \"platform\": \"Windows\"}}",
+    "{\"installed\": [{\"appName\": \"Quail\", \"install_path\": \"@/g\"}]}",
+    "[{\"id\": \"Quail\", \"path\": \"@/g\"}]",
+    "{\"games\": [{\"app_name\": \"Quail\", \"install\": {\"executable\": \"@/g/game.exe\"}}]}",
+    "{\"Quail\": {\"winePrefix\": \"~/g\", \"wineVersion\": {\"bin\": \"@/p/proton\", \"type\": \"proton\"}}}",
+    "{\"defaultSettings\": {\"winePrefix\": \"@/g\"}}",
+};
+
+QByteArray content(FuzzInput &in, const QByteArray &home)
+{
+    QByteArray out;
+    const unsigned pieces = in.below(12);
+    for (unsigned i = 0; i < pieces; ++i) {
+        if (in.flag())
+            out += Pieces[in.below(sizeof Pieces / sizeof *Pieces)];
+        else
+            out += in.bytes(24);
+    }
+    return out.replace('@', home);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzInput in(data, size);
+    const QString home = folder().path() + QLatin1String("/home");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    const QByteArray encodedHome = QFile::encodeName(home);
+
+    const unsigned files = in.below(10);
+    for (unsigned i = 0; i < files && !in.atEnd(); ++i) {
+        const QString path = home + u'/' + QLatin1String(Places[in.below(sizeof Places / sizeof *Places)]);
+        QDir().mkpath(QFileInfo(path).path());
+        switch (in.below(8)) {
+        case 0: // a folder where a file belongs
+            QDir().mkpath(path);
+            break;
+        case 1: // a pipe: reading it must not wait
+            ::mkfifo(QFile::encodeName(path).constData(), 0600);
+            break;
+        case 2: // a link to itself, or up to the home: a loop
+            QFile::link(in.flag() ? path : home, path);
+            break;
+        default: {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(content(in, encodedHome));
+        }
+        }
+    }
+
+    const QString asked = in.flag() ? home + QLatin1String("/g/game.exe") : home + u'/' + in.text(12, "gpb/.~ ");
+    if (const auto game = Lutris::findGame(asked, home)) {
+        if (game->configFile.isEmpty() || !QDir::isAbsolutePath(game->configFile)
+            || (!game->exe.isEmpty() && !QDir::isAbsolutePath(game->exe)))
+            abort();
+        Lutris::launchCommand(*game);
+    }
+    if (const auto game = Heroic::findGame(asked, home)) {
+        if (game->appName.isEmpty() || !QDir::isAbsolutePath(game->installDir))
+            abort();
+        Heroic::launchCommand(*game);
+    }
+    return 0;
+}
