@@ -219,6 +219,7 @@ private slots:
     void findsInstallations();
     void findsGames_data();
     void findsGames();
+    void refusesRelativePaths();
     void findsApps_data();
     void findsApps();
     void commands_data();
@@ -384,8 +385,8 @@ void TestSteam::findsGames_data()
     QTest::newRow("the common folder itself") << steam + portal
                                               << QStringLiteral(".local/share/Steam/steamapps/common/")
                                               << QStringLiteral("not found");
-    QTest::newRow("relative path") << steam + portal << QStringLiteral("/../rel/../x")
-                                   << QStringLiteral("not found");
+    QTest::newRow("path outside home") << steam + portal << QStringLiteral("/../usr/../bin/sh")
+                                       << QStringLiteral("not found");
 
     // Which Proton
     QTest::newRow("own choice: custom tool, never started")
@@ -504,6 +505,22 @@ void TestSteam::findsGames()
     Home home;
     QVERIFY(home.build(tree));
     QCOMPARE(home.describe(Steam::findGame(home.at(path), home.path())), expected);
+}
+
+// A relative path would name a different file each time the current folder
+// changes, even when it leads into a library now.
+void TestSteam::refusesRelativePaths()
+{
+    Home home;
+    QVERIFY(home.build(Tree{QString(Native + QLatin1String("/steamapps/"))}
+                       + game(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))));
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(home.at(Native)));
+    const auto found = Steam::findGame(QStringLiteral("steamapps/common/Portal 2/bin/game.exe"), home.path());
+    QVERIFY(QDir::setCurrent(old));
+    QCOMPARE(home.describe(found), QStringLiteral("not found"));
+    QCOMPARE(home.describe(Steam::findGame(home.at(program(Native, QStringLiteral("Portal 2"))), QStringLiteral("."))),
+             QStringLiteral("not found"));
 }
 
 void TestSteam::findsApps_data()
