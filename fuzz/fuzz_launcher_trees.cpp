@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const QString asked = in.flag() ? home + QLatin1String("/g/game.exe") : home + u'/' + in.text(12, "gpb/.~ ");
+    const QString asked = in.flag() ? QString(home + QLatin1String("/g/game.exe"))
+                                    : QString(home + u'/' + in.text(12, "gpb/.~ "));
     if (const auto game = Lutris::findGame(asked, home)) {
         if (game->configFile.isEmpty() || !QDir::isAbsolutePath(game->configFile)
             || (!game->exe.isEmpty() && !QDir::isAbsolutePath(game->exe)))
