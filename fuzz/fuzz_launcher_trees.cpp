@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (unsigned i = 0; i < files && !in.atEnd(); ++i) {
         const QString path = home + u'/' + QLatin1String(Places[in.below(sizeof Places / sizeof *Places)]);
         QDir().mkpath(QFileInfo(path).path());
+        // An earlier pipe at this place would make the write below wait.
+        QFile::remove(path);
         switch (in.below(8)) {
         case 0: // a folder where a file belongs
             QDir().mkpath(path);
