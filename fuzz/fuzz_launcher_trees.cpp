@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (unsigned i = 0; i < files && !in.atEnd(); ++i) {
         const QString path = home + u'/' + QLatin1String(Places[in.below(sizeof Places / sizeof *Places)]);
         QDir().mkpath(QFileInfo(path).path());
+        // An earlier pipe at this place would make the write below wait.
+        QFile::remove(path);
         switch (in.below(8)) {
         case 0: // a folder where a file belongs
             QDir().mkpath(path);
@@ -107,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const QString asked = in.flag() ? home + QLatin1String("/g/game.exe") : home + u'/' + in.text(12, "gpb/.~ ");
+    const QString asked = in.flag() ? QString(home + QLatin1String("/g/game.exe"))
+                                    : QString(home + u'/' + in.text(12, "gpb/.~ "));
     if (const auto game = Lutris::findGame(asked, home)) {
         if (game->configFile.isEmpty() || !QDir::isAbsolutePath(game->configFile)
             || (!game->exe.isEmpty() && !QDir::isAbsolutePath(game->exe)))
