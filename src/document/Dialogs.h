@@ -1,6 +1,10 @@
 #pragma once
 
+#include "runners/Runner.h"
+
 #include <QString>
+
+#include <functional>
 
 // Everything the program tells or asks the user goes through here. The
 // window supplies the Qt implementation; tests supply a scripted one.
@@ -29,6 +33,20 @@ public:
         QString fileName;    // in: shown at the start; out: the chosen path
     };
 
+    // The launch settings of the document: how each program starts and
+    // when the trainer does.
+    struct LaunchSettings {
+        Runner::Settings settings; // in: the document's; out: the user's choice
+        // How each program starts under the given settings, in plain words,
+        // and the message that refuses them, if any; asked again as the
+        // user changes the choice (it reads the launchers' files).
+        std::function<Runner::Plan(const Runner::Settings &)> preview;
+        // Makes a desktop shortcut that launches the saved document, with a
+        // copy on the desktop when asked; empty when the document has no
+        // file yet. Returns the message for the user.
+        std::function<QString(bool onDesktop)> createShortcut;
+    };
+
     virtual ~Dialogs() = default;
 
     // Shows a modal message box; returns the button pressed.
@@ -39,6 +57,9 @@ public:
     // on true `dialog.fileName` holds the chosen full path.
     virtual bool showOpen(FileDialog &dialog) = 0;
     virtual bool showSave(FileDialog &dialog) = 0;
+    // Shows the launch settings; false when cancelled. On true
+    // `dialog.settings` holds what the user chose.
+    virtual bool launchSettings(LaunchSettings &dialog) = 0;
 };
 
 // The program's one implementation, set once at start-up (or by a test).

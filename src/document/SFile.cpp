@@ -29,6 +29,7 @@ struct Document {
     QString trainerSwitch;
     bool launchGameFirst = false;
     bool trainerLaunchesGame = false;
+    Runner::Settings launch;
 };
 
 Document g_doc;
@@ -47,6 +48,21 @@ const char *const kLaunchGameFirstKey = "LaunchGameFirst";
 const char *const kTrainerLaunchesGameKey = "TrainerLaunchesGame";
 const char *const kPathKey = "Path";
 const char *const kSwitchKey = "Switch";
+
+// How the pair starts, when the user chose anything but the defaults. The
+// section is absent otherwise, so that such files keep their bytes.
+const char *const kLaunch = "Launch";
+const char *const kGameMethodKey = "GameMethod";
+const char *const kGameProgramKey = "GameProgram";
+const char *const kGamePrefixKey = "GamePrefix";
+const char *const kGameAppIdKey = "GameAppId";
+const char *const kTrainerMethodKey = "TrainerMethod";
+const char *const kTrainerProgramKey = "TrainerProgram";
+const char *const kTrainerPrefixKey = "TrainerPrefix";
+const char *const kTrainerStartKey = "TrainerStart";
+const char *const kTrainerDelayKey = "TrainerDelay";
+const char *const kGameWaitLimitKey = "GameWaitLimit";
+const char *const kCloseTrainerKey = "CloseTrainerWithGame";
 
 const char *const kTrueText = "true";
 const char *const kFalseText = "false";
@@ -98,12 +114,68 @@ bool readBoolean(const QString &text)
     return text == QLatin1String(kTrueText);
 }
 
+QString trainerStartKey(Runner::TrainerStart start)
+{
+    switch (start) {
+    case Runner::TrainerStart::AfterDelay:
+        return QStringLiteral("AfterDelay");
+    case Runner::TrainerStart::WhenRunning:
+        return QStringLiteral("WhenRunning");
+    case Runner::TrainerStart::WithGame:
+        break;
+    }
+    return QStringLiteral("WithGame");
+}
+
+Runner::TrainerStart trainerStartFromKey(const QString &key)
+{
+    for (Runner::TrainerStart start :
+         {Runner::TrainerStart::AfterDelay, Runner::TrainerStart::WhenRunning})
+        if (key.compare(trainerStartKey(start), Qt::CaseInsensitive) == 0)
+            return start;
+    return Runner::TrainerStart::WithGame;
+}
+
+// A number of seconds as stored, held to what the launch accepts; a value
+// that is no number keeps the default.
+int secondsFrom(const QString &text, int fallback, int lowest, int highest)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? qBound(lowest, value, highest) : fallback;
+}
+
+void writeLaunchSection(INIFile::Batch &batch, const Runner::Settings &launch)
+{
+    // Written whole or not at all: a file whose user went back to the
+    // defaults loses the section, and one that keeps choices keeps their
+    // keys in place from save to save.
+    if (launch == Runner::Settings()) {
+        batch.removeSection(QLatin1String(kLaunch));
+        return;
+    }
+    const auto put = [&batch](const char *key, const QString &value) {
+        batch.write(QLatin1String(kLaunch), QLatin1String(key), value);
+    };
+    put(kGameMethodKey, Runner::methodKey(launch.game.method));
+    put(kGameProgramKey, launch.game.program);
+    put(kGamePrefixKey, launch.game.prefix);
+    put(kGameAppIdKey, launch.game.appId);
+    put(kTrainerMethodKey, Runner::methodKey(launch.trainer.method));
+    put(kTrainerProgramKey, launch.trainer.program);
+    put(kTrainerPrefixKey, launch.trainer.prefix);
+    put(kTrainerStartKey, trainerStartKey(launch.trainerStart));
+    put(kTrainerDelayKey, QString::number(launch.delaySeconds));
+    put(kGameWaitLimitKey, QString::number(launch.waitLimitSeconds));
+    put(kCloseTrainerKey, booleanText(launch.closeTrainerWithGame));
+}
+
 // Runs one program and lets the events queued meanwhile through, as the
 // window expects after each start.
-Result<void> startOne(const Process::Prepared &program)
+Result<void> startOne(const Process::Prepared &program, qint64 *pid = nullptr)
 {
     Process::changeToProgramFolder(program);
-    Result<void> started = Process::startProgram(program);
+    Result<void> started = Process::startProgram(program, pid);
     if (started.ok())
         QCoreApplication::processEvents();
     return started;
@@ -214,6 +286,16 @@ void setTrainerLaunchesGame(bool value)
     g_doc.trainerLaunchesGame = value;
 }
 
+Runner::Settings getLaunchSettings()
+{
+    return g_doc.launch;
+}
+
+void setLaunchSettings(const Runner::Settings &settings)
+{
+    g_doc.launch = settings;
+}
+
 QString getFileVersion()
 {
     return QLatin1String(kFormatVersion);
@@ -228,6 +310,7 @@ void resetFile()
     setGameSwitch(QString());
     setTrainerPath(QString());
     setTrainerSwitch(QString());
+    setLaunchSettings(Runner::Settings());
     setFileName(QLatin1String(Untitled));
 }
 
@@ -245,6 +328,7 @@ Result<void> saveFile(TitleSink &window, const QString &fileName)
     batch.write(QLatin1String(kGame), QLatin1String(kSwitchKey), getGameSwitch());
     batch.write(QLatin1String(kTrainer), QLatin1String(kPathKey), getTrainerPath());
     batch.write(QLatin1String(kTrainer), QLatin1String(kSwitchKey), getTrainerSwitch());
+    writeLaunchSection(batch, getLaunchSettings());
     Result<void> committed = batch.commit();
     if (committed.ok())
         setFileFlag(False, window);
@@ -276,7 +360,12 @@ Opened openFile(const QString &fileName)
                lookup(kTrainer, kTrainerLaunchesGameKey, kFalseText),
                lookup(kGame, kLaunchGameFirstKey, kFalseText), lookup(kGame, kPathKey, ""),
                lookup(kGame, kSwitchKey, ""), lookup(kTrainer, kPathKey, ""),
-               lookup(kTrainer, kSwitchKey, "")});
+               lookup(kTrainer, kSwitchKey, ""), lookup(kLaunch, kGameMethodKey, ""),
+               lookup(kLaunch, kGameProgramKey, ""), lookup(kLaunch, kGamePrefixKey, ""),
+               lookup(kLaunch, kGameAppIdKey, ""), lookup(kLaunch, kTrainerMethodKey, ""),
+               lookup(kLaunch, kTrainerProgramKey, ""), lookup(kLaunch, kTrainerPrefixKey, ""),
+               lookup(kLaunch, kTrainerStartKey, ""), lookup(kLaunch, kTrainerDelayKey, ""),
+               lookup(kLaunch, kGameWaitLimitKey, ""), lookup(kLaunch, kCloseTrainerKey, "")});
 
     const Result<qint16> order = VersionCompare::compareVersions(values[0], getFileVersion());
     if (!order.ok())
@@ -292,6 +381,19 @@ Opened openFile(const QString &fileName)
     setGameSwitch(values[4]);
     setTrainerPath(values[5]);
     setTrainerSwitch(values[6]);
+
+    Runner::Settings launch;
+    launch.game = {Runner::methodFromKey(values[7]), values[8], values[9], values[10]};
+    // Steam starts games only: a trainer cannot be handed to it.
+    Runner::Method trainerMethod = Runner::methodFromKey(values[11]);
+    if (trainerMethod == Runner::Method::Steam)
+        trainerMethod = Runner::Method::Automatic;
+    launch.trainer = {trainerMethod, values[12], values[13], QString()};
+    launch.trainerStart = trainerStartFromKey(values[14]);
+    launch.delaySeconds = secondsFrom(values[15], launch.delaySeconds, 1, 600);
+    launch.waitLimitSeconds = secondsFrom(values[16], launch.waitLimitSeconds, 1, 3600);
+    launch.closeTrainerWithGame = readBoolean(values[17]);
+    setLaunchSettings(launch);
     return {OpenResult::Ok, {}};
 }
 
@@ -310,32 +412,65 @@ Launched launchFile()
     if (!trainerLaunchesGame && !SpecialFolder::fileExists(gamePath))
         return {LaunchResult::NoGame, {}, {}};
 
+    const Runner::Plan plan = planLaunch();
+    if (plan.refusal)
+        return {LaunchResult::Refused, {}, *plan.refusal};
+
     g_launching = true;
-    // Read before any start: events run in between may edit the document,
-    // and the trainer must still get the switch of the launch that was asked.
-    const QString gameSwitch = getGameSwitch();
-    const QString trainerSwitch = getTrainerSwitch();
-
-    // Both settled now, against the folder their paths were just checked
-    // in: the first start changes the current folder, and a relative path
-    // or a search path entry such as "." would then name other files.
-    const Process::Prepared game =
-        trainerLaunchesGame ? Process::Prepared() : Process::prepareProgram(gamePath, gameSwitch);
-    const Process::Prepared trainer = Process::prepareProgram(trainerPath, trainerSwitch);
-
+    // Both were settled by the plan, against the folder their paths were
+    // just checked in: the first start changes the current folder, and a
+    // relative path or a search path entry such as "." would then name
+    // other files. The plan also holds the switches as they were asked.
     Launched launched;
     if (!trainerLaunchesGame) {
-        Result<void> started = startOne(game);
+        Result<void> started = startOne(plan.game);
         if (!started.ok())
-            launched = {LaunchResult::GameFailed, game.program, started.failure()};
+            launched = {LaunchResult::GameFailed, plan.game.program, started.failure()};
     }
     if (launched.result == LaunchResult::Ok) {
-        Result<void> started = startOne(trainer);
+        Result<void> started = startOne(plan.trainer);
         if (!started.ok())
-            launched = {LaunchResult::TrainerFailed, trainer.program, started.failure()};
+            launched = {LaunchResult::TrainerFailed, plan.trainer.program, started.failure()};
     }
     g_launching = false;
     return launched;
+}
+
+Runner::Plan planLaunch()
+{
+    Runner::Request request;
+    request.gamePath = getGamePath();
+    request.gameSwitch = getGameSwitch();
+    request.trainerPath = getTrainerPath();
+    request.trainerSwitch = getTrainerSwitch();
+    request.trainerLaunchesGame = getTrainerLaunchesGame();
+    request.settings = getLaunchSettings();
+    return Runner::plan(request);
+}
+
+QString launchMessage(const Launched &launched)
+{
+    // The window's texts, shared with the command that launches without it.
+    switch (launched.result) {
+    case LaunchResult::NotSaved:
+        return QCoreApplication::translate("frmMain",
+                                           "Please save your work before launching the VarnFile!");
+    case LaunchResult::NoTrainer:
+        return QCoreApplication::translate("frmMain", "The trainer path you have doesn't exist!");
+    case LaunchResult::NoGame:
+        return QCoreApplication::translate("frmMain", "The game path you have doesn't exist!");
+    case LaunchResult::GameFailed:
+    case LaunchResult::TrainerFailed:
+        //: %1 the program's path, %2 why it could not be started.
+        return QCoreApplication::translate("frmMain", "Could not start %1:\n%2")
+            .arg(launched.program, launched.failure.reason);
+    case LaunchResult::Refused:
+        return launched.failure.reason;
+    case LaunchResult::Ok:
+    case LaunchResult::Busy:
+        break;
+    }
+    return QString();
 }
 
 } // namespace SFile

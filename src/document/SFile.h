@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "runners/Runner.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -39,6 +40,9 @@ enum class LaunchResult : qint16 {
     GameFailed = 4,    // the game exists but could not be started
     TrainerFailed = 5, // the trainer exists but could not be started
     Busy = 7,          // a launch is already under way
+    // Something a start needs is missing (Steam, a Proton or Wine build, the
+    // game's prefix); nothing was started. The failure names it.
+    Refused = 8,
 };
 
 struct [[nodiscard]] Opened {
@@ -78,6 +82,13 @@ bool getLaunchGameFirst();
 void setLaunchGameFirst(bool value);
 bool getTrainerLaunchesGame();
 void setTrainerLaunchesGame(bool value);
+// How the game and the trainer start, and when; all Automatic and
+// immediate unless the user chose otherwise.
+Runner::Settings getLaunchSettings();
+void setLaunchSettings(const Runner::Settings &settings);
+
+// What the launch of the current document would start, found now.
+Runner::Plan planLaunch();
 
 // The format version this program writes and accepts.
 QString getFileVersion();
@@ -90,5 +101,9 @@ Result<void> saveFile(TitleSink &window, const QString &fileName);
 Opened openFile(const QString &fileName);
 
 Launched launchFile();
+
+// The message that tells the user why a launch did not happen; empty for
+// Ok and Busy.
+QString launchMessage(const Launched &launched);
 
 } // namespace SFile

@@ -47,16 +47,6 @@ QString folderOf(const QString &absolute)
     return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
 }
 
-// Windows executables (and the DLL-style loaders trainers sometimes are)
-// start with the DOS header's magic; Linux cannot run them directly.
-bool isWindowsExecutable(const QString &program)
-{
-    QFile file(program);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(2) == QByteArrayLiteral("MZ");
-}
-
 // A program installed inside a Wine prefix must run in that prefix, or it
 // will not find its registry and the game and trainer would not meet.
 QString winePrefixOf(const QString &path)
@@ -91,6 +81,21 @@ QString reasonOf(const QProcess &process)
 }
 
 } // namespace
+
+bool isWindowsExecutable(const QString &program)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(program);
+    return false;
+#else
+    // Windows executables (and the DLL-style loaders trainers sometimes
+    // are) start with the DOS header's magic.
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(2) == QByteArrayLiteral("MZ");
+#endif
+}
 
 QString findExecutable(const QString &name)
 {
@@ -134,7 +139,30 @@ Prepared prepareProgram(const QString &program, const QString &switchText)
     return prepared;
 }
 
-Result<void> startProgram(const Prepared &prepared)
+QStringList Prepared::commandLine() const
+{
+    QStringList line;
+    if (!helper.isEmpty())
+        line << helper << helperArguments;
+    if (helper.isEmpty() || passProgram)
+        line << program;
+    // The switch is one argument whatever it holds: the program must see
+    // it as the single quoted argument a Windows command line would give.
+    if (!switchText.isEmpty())
+        line << switchText;
+    return line;
+}
+
+QList<QPair<QString, QString>> Prepared::setVariables() const
+{
+    QList<QPair<QString, QString>> variables;
+    if (!winePrefix.isEmpty())
+        variables.append({QStringLiteral("WINEPREFIX"), winePrefix});
+    variables += environment;
+    return variables;
+}
+
+Result<void> startProgram(const Prepared &prepared, qint64 *pid)
 {
     // The system gives no error number for these: the code says so (-1).
     if (!prepared.error.isEmpty())
@@ -160,26 +188,19 @@ Result<void> startProgram(const Prepared &prepared)
             args->startupInfo->wShowWindow = SW_SHOWNORMAL;
         });
 #else
-    QStringList arguments;
-    if (!prepared.helper.isEmpty()) {
-        if (!prepared.winePrefix.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("WINEPREFIX"), prepared.winePrefix);
-            process.setProcessEnvironment(environment);
-        }
-        process.setProgram(prepared.helper);
-        arguments << prepared.program;
-    } else {
-        process.setProgram(prepared.program);
+    const QList<QPair<QString, QString>> variables = prepared.setVariables();
+    if (!variables.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : variables)
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
     }
-    // The switch is one argument whatever it holds: the program must see
-    // it as the single quoted argument a Windows command line would give.
-    if (!prepared.switchText.isEmpty())
-        arguments << prepared.switchText;
+    QStringList arguments = prepared.commandLine();
+    process.setProgram(arguments.takeFirst());
     process.setArguments(arguments);
 #endif
 
-    if (!process.startDetached())
+    if (!process.startDetached(pid))
         return Failure{-1, reasonOf(process)};
     return {};
 }

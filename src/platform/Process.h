@@ -2,7 +2,10 @@
 
 #include "platform/Failure.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Starting other programs and the program's own current folder.
 namespace Process {
@@ -12,11 +15,23 @@ namespace Process {
 // can no longer change which files are run.
 struct Prepared {
     QString program;    // the executable, absolute
-    QString folder;     // the folder that holds it, absolute
+    QString folder;     // where it starts: the folder that holds it, absolute
     QString switchText; // handed over as one single argument when not empty
-    QString helper;     // the program that runs it (Wine), absolute; empty: none
+    QString helper;     // the program that runs it (Wine, Proton, Steam), absolute; empty: none
+    // Given to the helper before the program (a verb, "-applaunch 620").
+    QStringList helperArguments;
+    // False when the helper's arguments already say what to start (Steam's
+    // app id, a launcher's game): the program's path is then not passed.
+    bool passProgram = true;
     QString winePrefix; // the Wine prefix it lives in; empty: the inherited one
+    // Further variables set for it on top of the inherited environment.
+    QList<QPair<QString, QString>> environment;
     QString error;      // why it cannot be started, for the user; empty: it can
+
+    // What will run: the program and its arguments, in order.
+    QStringList commandLine() const;
+    // The variables set for it, WINEPREFIX first when there is one.
+    QList<QPair<QString, QString>> setVariables() const;
 };
 
 // Settles `program` (relative paths against the current folder) and the
@@ -26,11 +41,16 @@ Prepared prepareProgram(const QString &program, const QString &switchText);
 
 // Starts a prepared program detached, from its own folder, with its switch
 // as one single argument when it is not empty; no shell is involved. The
-// failure's reason says why it could not be started.
-Result<void> startProgram(const Prepared &prepared);
+// failure's reason says why it could not be started. `pid`, when given,
+// receives the started process's id.
+Result<void> startProgram(const Prepared &prepared, qint64 *pid = nullptr);
 
 // Makes the folder that holds a prepared program the current folder.
 bool changeToProgramFolder(const Prepared &prepared);
+
+// Whether `program` is a Windows program that this system cannot run
+// itself (always false on Windows).
+bool isWindowsExecutable(const QString &program);
 
 // The absolute path of the executable `name` in the search path, or empty.
 // Only absolute entries count: an empty or relative entry would name a

@@ -154,3 +154,10 @@ bool QtDialogs::showFileDialog(FileDialog &dialog, bool save)
     dialog.fileName = QDir::toNativeSeparators(chosen.first());
     return true;
 }
+
+bool QtDialogs::launchSettings(LaunchSettings &dialog)
+{
+    // Not offered by the window yet.
+    Q_UNUSED(dialog);
+    return false;
+}

@@ -435,27 +435,9 @@ void frmMain::mnuProjectLaunch_Click()
 void frmMain::launchProject()
 {
     const SFile::Launched launched = SFile::launchFile();
-    switch (launched.result) {
-    case SFile::LaunchResult::NotSaved:
-        msgBox(tr("Please save your work before launching the VarnFile!"), Dialogs::OkExclamation);
-        break;
-    case SFile::LaunchResult::NoTrainer:
-        msgBox(tr("The trainer path you have doesn't exist!"), Dialogs::OkExclamation);
-        break;
-    case SFile::LaunchResult::NoGame:
-        msgBox(tr("The game path you have doesn't exist!"), Dialogs::OkExclamation);
-        break;
-    case SFile::LaunchResult::GameFailed:
-    case SFile::LaunchResult::TrainerFailed:
-        //: %1 the program's path, %2 why it could not be started.
-        msgBox(tr("Could not start %1:\n%2").arg(launched.program, launched.failure.reason),
-               Dialogs::OkExclamation);
-        break;
-    case SFile::LaunchResult::Ok:
-    case SFile::LaunchResult::Busy:
-        // Started, or a launch already under way: nothing to tell.
-        break;
-    }
+    // Started, or a launch already under way: nothing to tell.
+    if (const QString message = SFile::launchMessage(launched); !message.isEmpty())
+        msgBox(message, Dialogs::OkExclamation);
 }
 
 // ---- File commands --------------------------------------------------------

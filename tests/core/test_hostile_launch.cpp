@@ -275,7 +275,7 @@ private slots:
         QTest::addColumn<int>("code");
 
         const int noGame = int(SFile::LaunchResult::NoGame), noTrainer = int(SFile::LaunchResult::NoTrainer),
-                  gameFailed = int(SFile::LaunchResult::GameFailed), trainerFailed = int(SFile::LaunchResult::TrainerFailed);
+                  refused = int(SFile::LaunchResult::Refused);
         QTest::newRow("game: dangling link") << "game" << "dangling link" << noGame;
         QTest::newRow("trainer: dangling link") << "trainer" << "dangling link" << noTrainer;
         QTest::newRow("game: link to a folder") << "game" << "link to a folder" << noGame;
@@ -284,9 +284,9 @@ private slots:
         QTest::newRow("game: NUL in the path") << "game" << "NUL" << noGame;
         QTest::newRow("trainer: NUL in the path") << "trainer" << "NUL" << noTrainer;
         QTest::newRow("game for Windows, wine on PATH is a folder")
-            << "game" << "wine folder" << gameFailed;
+            << "game" << "wine folder" << refused;
         QTest::newRow("trainer for Windows, wine on PATH not executable")
-            << "trainer" << "wine not executable" << trainerFailed;
+            << "trainer" << "wine not executable" << refused;
     }
 
     void pathOfNoProgramStartsNothing()
@@ -333,7 +333,8 @@ private slots:
             QCOMPARE(launched.program, QString());
             QCOMPARE(launched.failure.reason, QString());
         } else {
-            QCOMPARE(launched.program, bad);
+            // Known before anything starts: nothing did.
+            QCOMPARE(launched.program, QString());
             QVERIFY2(launched.failure.reason.contains(QLatin1String("Wine")),
                      qPrintable(launched.failure.reason));
         }

@@ -508,11 +508,13 @@ private slots:
 
         const int gameFailed = int(SFile::LaunchResult::GameFailed);
         const int trainerFailed = int(SFile::LaunchResult::TrainerFailed);
+        // A missing Wine is known before anything starts: refused whole.
+        const int refused = int(SFile::LaunchResult::Refused);
         QTest::newRow("game not executable") << "game" << "no permission" << gameFailed;
         QTest::newRow("trainer not executable") << "trainer" << "no permission" << trainerFailed;
         QTest::newRow("trainer not a program") << "trainer" << "not a program" << trainerFailed;
-        QTest::newRow("game for Windows, no Wine") << "game" << "no wine" << gameFailed;
-        QTest::newRow("trainer for Windows, no Wine") << "trainer" << "no wine" << trainerFailed;
+        QTest::newRow("game for Windows, no Wine") << "game" << "no wine" << refused;
+        QTest::newRow("trainer for Windows, no Wine") << "trainer" << "no wine" << refused;
         QTest::newRow("game, no file descriptors left")
             << "game" << "no descriptors" << gameFailed;
     }
@@ -577,12 +579,17 @@ private slots:
 
         // The reason alone, as the user reads it, without the name of the
         // call that failed.
+        if (code == int(SFile::LaunchResult::Refused)) {
+            QCOMPARE(launched.failure.reason,
+                     QStringLiteral("Wine is not installed (no \"wine\" on the PATH); it is needed "
+                                    "to start Windows programs."));
+            QCOMPARE(SFile::launchMessage(launched), launched.failure.reason);
+            QTest::qWait(200);
+            QCOMPARE(starts(), QStringList());
+            return;
+        }
         QCOMPARE(launched.program, badProgram);
-        if (reason.isEmpty())
-            QVERIFY2(launched.failure.reason.contains(QLatin1String("Wine")),
-                     qPrintable(launched.failure.reason));
-        else
-            QCOMPARE(launched.failure.reason, reason);
+        QCOMPARE(launched.failure.reason, reason);
         if (failing == QLatin1String("trainer")) {
             QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
             QTRY_COMPARE_WITH_TIMEOUT(starts(), QStringList{"game"}, kStartTimeout);

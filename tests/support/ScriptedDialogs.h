@@ -36,6 +36,10 @@ public:
     QQueue<Answer> answers;            // for msgBox
     QQueue<QString> inputAnswers;      // for inputBox ("" = cancel)
     QQueue<std::optional<QString>> fileAnswers; // nullopt = cancel
+    // For launchSettings: the settings the user chooses; nullopt = cancel.
+    QQueue<std::optional<Runner::Settings>> settingsAnswers;
+    // Each launch settings dialog as it was shown.
+    QList<LaunchSettings> settingsCalls;
 
     Answer msgBox(const QString &text, Style style, const QString &title) override
     {
@@ -62,6 +66,20 @@ public:
     bool showOpen(FileDialog &dialog) override { return answerFile(false, dialog); }
     bool showSave(FileDialog &dialog) override { return answerFile(true, dialog); }
 
+    bool launchSettings(LaunchSettings &dialog) override
+    {
+        settingsCalls.append(dialog);
+        if (settingsAnswers.isEmpty()) {
+            unexpected(QStringLiteral("launch settings"), QString());
+            return false;
+        }
+        const std::optional<Runner::Settings> answer = settingsAnswers.dequeue();
+        if (!answer)
+            return false;
+        dialog.settings = *answer;
+        return true;
+    }
+
     // The texts of all messages shown, in order.
     QStringList texts() const
     {
@@ -77,6 +95,7 @@ public:
         messages.clear();
         inputs.clear();
         fileCalls.clear();
+        settingsCalls.clear();
     }
 
     // Forgets what was shown and every answer not yet given.
@@ -86,6 +105,7 @@ public:
         answers.clear();
         inputAnswers.clear();
         fileAnswers.clear();
+        settingsAnswers.clear();
     }
 
 private:

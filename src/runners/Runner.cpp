@@ -1,0 +1,511 @@
+#include "runners/Runner.h"
+
+#include "runners/Heroic.h"
+#include "runners/Lutris.h"
+#include "runners/Steam.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace Runner {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Runner", text);
+}
+
+// Proton's verb for a program that joins a prefix already in use: "run"
+// and "waitforexitandrun" set the prefix up again first, and the latter
+// waits until everything in it (the game) has ended.
+const char *const kJoinVerb = "runinprefix";
+// umu refuses to start without a game id; this one asks for no game's fixes.
+const char *const kUmuGameId = "umu-default";
+
+QString absoluteOf(const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::currentPath() + u'/' + path;
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString baseNameOf(const QString &path)
+{
+    QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// What the game's launcher knows of it. At most one of the three is set.
+struct Found {
+    std::optional<Steam::Game> steam;
+    std::optional<Lutris::Game> lutris;
+    std::optional<Heroic::Game> heroic;
+};
+
+Found findLauncher(const QString &path, const QString &home)
+{
+    Found found;
+    if (path.isEmpty())
+        return found;
+    if ((found.steam = Steam::findGame(path, home)))
+        return found;
+    if ((found.lutris = Lutris::findGame(path, home)))
+        return found;
+    found.heroic = Heroic::findGame(path, home);
+    return found;
+}
+
+// A prefix and the build that runs programs in it, however it was found.
+struct Environment {
+    enum Kind { None, Wine, Proton, SteamProton } kind = None;
+    QString prefix;      // empty: the inherited one
+    QString wine;        // Wine: the "wine" program; empty: from the PATH
+    QString proton;      // Proton, SteamProton: the build's folder
+    QString buildName;   // as the user knows the build
+    QString compatData;  // SteamProton: the folder that holds pfx/
+    QString steamRoot;   // SteamProton: the Steam client's folder
+};
+
+Start base(const QString &program, const QString &switchText)
+{
+    Start start;
+    start.program = program;
+    start.folder = folderOf(program);
+    start.switchText = switchText;
+    return start;
+}
+
+QString wineMissing()
+{
+    return tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start Windows "
+              "programs.");
+}
+
+// A Proton build used outside Steam: through umu when it is installed, so
+// that the build's runtime is set up as its makers intend, else with the
+// build's own Wine.
+std::optional<QString> runWithProton(Start &start, const Environment &env, const QString &owner)
+{
+    const QString umu = Process::findExecutable(QStringLiteral("umu-run"));
+    if (!umu.isEmpty()) {
+        start.helper = umu;
+        start.winePrefix = env.prefix;
+        start.environment = {{QStringLiteral("PROTONPATH"), env.proton},
+                             {QStringLiteral("GAMEID"), QLatin1String(kUmuGameId)},
+                             {QStringLiteral("PROTON_VERB"), QLatin1String(kJoinVerb)}};
+        return std::nullopt;
+    }
+    for (const char *inside : {"/files/bin/wine", "/dist/bin/wine"}) {
+        const QString wine = env.proton + QLatin1String(inside);
+        if (isExecutableFile(wine)) {
+            start.helper = wine;
+            start.winePrefix = env.prefix;
+            return std::nullopt;
+        }
+    }
+    return tr("The Proton build \"%1\" for \"%2\" has no Wine of its own in %3, and umu-run is "
+              "not installed. Install umu-run (umu-launcher), then launch again.")
+        .arg(env.buildName, owner, env.proton);
+}
+
+// Starts `start` (a Windows program) in `env`; the reason it cannot, when
+// something is missing.
+std::optional<QString> applyEnvironment(Start &start, const Environment &env, const QString &owner)
+{
+    if (!env.prefix.isEmpty() && !isFolder(env.prefix)) {
+        if (env.kind == Environment::SteamProton)
+            return tr("Start \"%1\" once from Steam so that Proton makes its prefix, then launch "
+                      "again.")
+                .arg(owner);
+        return tr("The prefix %1 of \"%2\" does not exist. Start \"%2\" once from its launcher so "
+                  "that it makes the prefix, or choose another under Launch Settings, then launch "
+                  "again.")
+            .arg(env.prefix, owner);
+    }
+    switch (env.kind) {
+    case Environment::None:
+    case Environment::Wine: {
+        const QString wine = env.wine.isEmpty() ? Process::findExecutable(QStringLiteral("wine"))
+                                                : env.wine;
+        if (wine.isEmpty())
+            return wineMissing();
+        if (!isExecutableFile(wine))
+            return tr("The Wine build \"%1\" for \"%2\" is missing (%3). Install it again, or "
+                      "choose another under Launch Settings, then launch again.")
+                .arg(env.buildName.isEmpty() ? wine : env.buildName, owner, wine);
+        start.helper = wine;
+        start.winePrefix = env.prefix;
+        return std::nullopt;
+    }
+    case Environment::Proton:
+    case Environment::SteamProton:
+        if (env.proton.isEmpty() || !isExecutableFile(env.proton + QLatin1String("/proton"))) {
+            if (env.kind == Environment::SteamProton && env.buildName.isEmpty())
+                return tr("The Proton build that runs \"%1\" was not found. Choose it under "
+                          "Launch Settings, then launch again.")
+                    .arg(owner);
+            if (env.kind == Environment::SteamProton)
+                return tr("The Proton build \"%1\" that runs \"%2\" is not installed. Install it "
+                          "in Steam, then launch again.")
+                    .arg(env.buildName, owner);
+            return tr("There is no Proton build in %1 (no \"proton\" in it). Choose the folder "
+                      "of a Proton build under Launch Settings, then launch again.")
+                .arg(env.proton.isEmpty() ? tr("the chosen folder") : env.proton);
+        }
+        if (env.kind == Environment::Proton)
+            return runWithProton(start, env, owner);
+        // Proton as Steam calls it, joining the game's running prefix.
+        start.helper = env.proton + QLatin1String("/proton");
+        start.helperArguments = {QLatin1String(kJoinVerb)};
+        start.environment = {{QStringLiteral("STEAM_COMPAT_DATA_PATH"), env.compatData},
+                             {QStringLiteral("STEAM_COMPAT_CLIENT_INSTALL_PATH"), env.steamRoot}};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString describeEnvironment(const Environment &env)
+{
+    switch (env.kind) {
+    case Environment::None:
+        return env.prefix.isEmpty() ? tr("with Wine in its default prefix")
+                                    : tr("with Wine in the prefix %1").arg(env.prefix);
+    case Environment::Wine: {
+        const QString build = env.buildName.isEmpty()
+                                  ? (env.wine.isEmpty() ? tr("Wine") : env.wine)
+                                  : env.buildName;
+        return env.prefix.isEmpty() ? tr("with %1 in its default prefix").arg(build)
+                                    : tr("in the prefix %1 with %2").arg(env.prefix, build);
+    }
+    case Environment::Proton:
+    case Environment::SteamProton:
+        return tr("in the prefix %1 with %2")
+            .arg(env.prefix, env.buildName.isEmpty() ? env.proton : env.buildName);
+    }
+    return QString();
+}
+
+QString firstSteamRoot(const QString &home)
+{
+    const QList<Steam::Installation> all = Steam::installations(home);
+    return all.isEmpty() ? home + QLatin1String("/.local/share/Steam") : all.constFirst().root;
+}
+
+// The environment the user chose for one side.
+Environment chosenEnvironment(const Choice &choice, const QString &home)
+{
+    Environment env;
+    env.prefix = choice.prefix.isEmpty() ? QString() : absoluteOf(choice.prefix);
+    if (choice.method == Method::Wine) {
+        env.kind = Environment::Wine;
+        env.wine = absoluteOf(choice.program);
+        return env;
+    }
+    env.kind = Environment::Proton;
+    env.proton = absoluteOf(choice.program);
+    env.buildName = QFileInfo(env.proton).fileName();
+    // A Steam prefix (compatdata/<app>/pfx) is best joined the way Steam's
+    // own Proton runs in it.
+    if (!env.prefix.isEmpty() && QFileInfo(env.prefix).fileName() == QLatin1String("pfx")) {
+        env.kind = Environment::SteamProton;
+        env.compatData = folderOf(env.prefix);
+        env.steamRoot = firstSteamRoot(home);
+    }
+    return env;
+}
+
+Environment steamEnvironment(const Steam::Game &game)
+{
+    Environment env;
+    env.kind = Environment::SteamProton;
+    env.prefix = game.prefix;
+    env.proton = game.proton.folder;
+    env.buildName = game.proton.name;
+    env.compatData = game.compatData;
+    env.steamRoot = game.steam.root;
+    return env;
+}
+
+template <typename Game>
+Environment launcherEnvironment(const Game &game)
+{
+    Environment env;
+    env.prefix = game.prefix;
+    env.buildName = game.buildName;
+    if (!game.protonFolder.isEmpty()) {
+        env.kind = Environment::Proton;
+        env.proton = game.protonFolder;
+    } else {
+        env.kind = Environment::Wine;
+        env.wine = game.wineProgram;
+    }
+    return env;
+}
+
+// Whether a Steam game runs under Proton at all (a native Linux game has
+// neither a tool nor a prefix).
+bool usesProton(const Steam::Game &game)
+{
+    return !game.proton.folder.isEmpty() || !game.proton.name.isEmpty()
+           || QFileInfo(game.compatData).isDir();
+}
+
+// The environment Windows programs of this launch run in, when the game's
+// launcher (or the user) fixes one; nullopt: each program by its own path.
+std::optional<Environment> sharedEnvironment(const Request &request, const Found &found,
+                                             const QString &home)
+{
+    const Choice &game = request.settings.game;
+    if (game.method == Method::Wine || game.method == Method::Proton)
+        return chosenEnvironment(game, home);
+    if (found.steam && usesProton(*found.steam))
+        return steamEnvironment(*found.steam);
+    if (found.lutris && found.lutris->wine)
+        return launcherEnvironment(*found.lutris);
+    if (found.heroic)
+        return launcherEnvironment(*found.heroic);
+    return std::nullopt;
+}
+
+struct Side {
+    Start start;
+    QString text;
+    std::optional<QString> refusal;
+};
+
+// One program started by its own path alone: Wine with the prefix its path
+// lies in, or directly.
+Side byOwnPath(const QString &program, const QString &switchText, const QString &prefixFromGame)
+{
+    Side side;
+    side.start = Process::prepareProgram(program, switchText);
+    if (side.start.helper.isEmpty() && side.start.error.isEmpty()) {
+        side.text = tr("started directly");
+        return side;
+    }
+    if (!side.start.error.isEmpty()) {
+        side.refusal = side.start.error;
+        return side;
+    }
+    if (side.start.winePrefix.isEmpty() && !prefixFromGame.isEmpty())
+        side.start.winePrefix = prefixFromGame;
+    Environment env;
+    env.prefix = side.start.winePrefix;
+    side.text = describeEnvironment(env);
+    return side;
+}
+
+Side inEnvironment(const QString &program, const QString &switchText, const Environment &env,
+                   const QString &owner)
+{
+    Side side;
+    side.start = base(program, switchText);
+    side.refusal = applyEnvironment(side.start, env, owner);
+    side.text = describeEnvironment(env);
+    return side;
+}
+
+Side chosenSide(const Choice &choice, const QString &program, const QString &switchText,
+                const QString &owner, const QString &home)
+{
+    if (choice.method == Method::Direct) {
+        Side side;
+        side.start = base(program, switchText);
+        side.text = tr("started directly");
+        return side;
+    }
+    return inEnvironment(program, switchText, chosenEnvironment(choice, home), owner);
+}
+
+Side throughSteam(const Steam::Installation &steam, const QString &appId, const QString &program,
+                  const QString &switchText, const QString &name)
+{
+    Side side;
+    side.start = base(program, switchText);
+    const QStringList command = Steam::command(steam);
+    if (command.isEmpty()) {
+        side.refusal = tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
+                          "\"%2\" on the PATH). Install Steam, then launch again.")
+                           .arg(name, steam.flatpak ? QStringLiteral("flatpak")
+                                                    : QStringLiteral("steam"));
+        return side;
+    }
+    side.start.helper = command.constFirst();
+    side.start.helperArguments = command.mid(1);
+    side.start.helperArguments << QStringLiteral("-applaunch") << appId;
+    side.start.passProgram = false;
+    side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
+    return side;
+}
+
+bool isWindowsProgram(const QString &path)
+{
+    return Process::isWindowsExecutable(path);
+}
+
+} // namespace
+
+QString methodKey(Method method)
+{
+    switch (method) {
+    case Method::Automatic:
+        return QStringLiteral("Automatic");
+    case Method::Direct:
+        return QStringLiteral("Direct");
+    case Method::Wine:
+        return QStringLiteral("Wine");
+    case Method::Proton:
+        return QStringLiteral("Proton");
+    case Method::Steam:
+        return QStringLiteral("Steam");
+    }
+    return QStringLiteral("Automatic");
+}
+
+Method methodFromKey(const QString &key)
+{
+    for (Method m : {Method::Direct, Method::Wine, Method::Proton, Method::Steam})
+        if (key.compare(methodKey(m), Qt::CaseInsensitive) == 0)
+            return m;
+    return Method::Automatic;
+}
+
+Plan plan(const Request &request)
+{
+    const QString home = request.home.isEmpty() ? QDir::homePath() : request.home;
+    const QString gamePath = absoluteOf(request.gamePath);
+    const QString trainerPath = absoluteOf(request.trainerPath);
+    const Choice &gameChoice = request.settings.game;
+    const Choice &trainerChoice = request.settings.trainer;
+
+    Plan plan;
+    plan.gameProgram = gamePath;
+
+    // A trainer belongs to its game: its launcher is found from the game's
+    // path, and from the trainer's own only when there is no game.
+    Found found = findLauncher(gamePath.isEmpty() ? trainerPath : gamePath, home);
+    if (gameChoice.method == Method::Steam) {
+        found = Found();
+        found.steam = Steam::findApp(gameChoice.appId, home);
+    }
+    if (found.steam)
+        plan.gameName = found.steam->name;
+    else if (found.lutris)
+        plan.gameName = found.lutris->name;
+    else if (found.heroic)
+        plan.gameName = found.heroic->title;
+    if (plan.gameName.isEmpty())
+        plan.gameName = baseNameOf(gamePath.isEmpty() ? trainerPath : gamePath);
+    const QString &name = plan.gameName;
+
+    const std::optional<Environment> shared = sharedEnvironment(request, found, home);
+    QStringList refusals;
+
+    if (!request.trainerLaunchesGame) {
+        Side game;
+        switch (gameChoice.method) {
+        case Method::Automatic:
+            if (found.steam) {
+                game = throughSteam(found.steam->steam, found.steam->appId, gamePath,
+                                    request.gameSwitch, name);
+            } else if ((found.lutris || found.heroic) && request.gameSwitch.isEmpty()) {
+                const QStringList command = found.lutris ? Lutris::launchCommand(*found.lutris)
+                                                         : Heroic::launchCommand(*found.heroic);
+                if (!command.isEmpty()) {
+                    game.start = base(gamePath, request.gameSwitch);
+                    game.start.helper = command.constFirst();
+                    game.start.helperArguments = command.mid(1);
+                    game.start.passProgram = false;
+                    game.text = found.lutris ? tr("Lutris game \"%1\": started by Lutris").arg(name)
+                                             : tr("Heroic game \"%1\": started by Heroic").arg(name);
+                } else if (shared) {
+                    game = inEnvironment(gamePath, request.gameSwitch, *shared, name);
+                } else {
+                    game = byOwnPath(gamePath, request.gameSwitch, QString());
+                }
+            } else if (shared && isWindowsProgram(gamePath)) {
+                // A launcher's game with a switch: the launchers cannot pass
+                // one on, so it starts as they would start it, with it.
+                game = inEnvironment(gamePath, request.gameSwitch, *shared, name);
+            } else {
+                game = byOwnPath(gamePath, request.gameSwitch, QString());
+            }
+            break;
+        case Method::Steam: {
+            Steam::Installation steam;
+            if (found.steam) {
+                steam = found.steam->steam;
+            } else {
+                const QList<Steam::Installation> all = Steam::installations(home);
+                if (!all.isEmpty())
+                    steam = all.constFirst();
+            }
+            game = throughSteam(steam, gameChoice.appId, gamePath, request.gameSwitch, name);
+            if (!found.steam && steam.root.isEmpty())
+                game.refusal = tr("Steam is not installed, so it cannot start app %1. Install "
+                                  "Steam, or choose another way under Launch Settings.")
+                                   .arg(gameChoice.appId);
+            break;
+        }
+        default:
+            game = chosenSide(gameChoice, gamePath, request.gameSwitch, name, home);
+            break;
+        }
+        plan.game = game.start;
+        plan.gameText = game.text;
+        if (game.refusal)
+            refusals << *game.refusal;
+    } else {
+        plan.gameText = tr("started by the trainer");
+    }
+
+    Side trainer;
+    if (trainerChoice.method != Method::Automatic && trainerChoice.method != Method::Steam) {
+        trainer = chosenSide(trainerChoice, trainerPath, request.trainerSwitch, name, home);
+    } else if (shared && isWindowsProgram(trainerPath)) {
+        trainer = inEnvironment(trainerPath, request.trainerSwitch, *shared, name);
+        if (shared->kind == Environment::SteamProton && !shared->prefix.isEmpty()
+            && found.steam && shared->prefix == found.steam->prefix)
+            trainer.text = tr("in the game's prefix %1 with %2")
+                               .arg(shared->prefix, shared->buildName.isEmpty()
+                                                        ? shared->proton
+                                                        : shared->buildName);
+    } else {
+        // A plain prefix: the game's, when the game lies in one.
+        const Start gameAlone = gamePath.isEmpty() ? Start()
+                                                   : Process::prepareProgram(gamePath, QString());
+        trainer = byOwnPath(trainerPath, request.trainerSwitch, gameAlone.winePrefix);
+    }
+    plan.trainer = trainer.start;
+    plan.trainerText = trainer.text;
+    if (trainer.refusal && !refusals.contains(*trainer.refusal))
+        refusals << *trainer.refusal;
+
+    if (!refusals.isEmpty())
+        plan.refusal = Failure{-1, refusals.join(u'\n')};
+    return plan;
+}
+
+} // namespace Runner
