@@ -107,3 +107,15 @@ QString Notifier::notStartedText(const QString &game, int seconds)
     return QCoreApplication::translate("Notifier", "%1 did not start within %2 s; the trainer was not started")
         .arg(game, QString::number(seconds));
 }
+
+QString Notifier::notSeenText(const QString &game, int seconds)
+{
+    return QCoreApplication::translate("Notifier",
+                                       "%1 was not seen running within %2 s; the trainer stays open")
+        .arg(game, QString::number(seconds));
+}
+
+QString Notifier::trainerClosedText(const QString &game)
+{
+    return QCoreApplication::translate("Notifier", "%1 ended; the trainer was closed").arg(game);
+}

@@ -31,6 +31,9 @@ public:
     static QString waitingText(const QString &game);
     static QString trainerStartedText();
     static QString notStartedText(const QString &game, int seconds);
+    // The texts of a launch that closes the trainer with the game.
+    static QString notSeenText(const QString &game, int seconds);
+    static QString trainerClosedText(const QString &game);
 
     // How long a notification service may take to answer before the text
     // goes to standard error.

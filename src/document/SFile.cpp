@@ -10,6 +10,7 @@
 #include "platform/VersionCompare.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QtNumeric>
 
 #include <cerrno>
@@ -397,30 +398,66 @@ Opened openFile(const QString &fileName)
     return {OpenResult::Ok, {}};
 }
 
+Launched checkLaunch(Runner::Plan &plan)
+{
+    if (isUntitled() || getFileFlag())
+        return {LaunchResult::NotSaved, {}, {}};
+    if (!SpecialFolder::fileExists(getTrainerPath()))
+        return {LaunchResult::NoTrainer, {}, {}};
+    if (!getTrainerLaunchesGame() && !SpecialFolder::fileExists(getGamePath()))
+        return {LaunchResult::NoGame, {}, {}};
+
+    plan = planLaunch();
+    if (plan.refusal)
+        return {LaunchResult::Refused, {}, *plan.refusal};
+    return {};
+}
+
+QString launchCommand()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1String("/vholt-launch");
+    const QFileInfo info(beside);
+    if (info.isFile() && info.isExecutable())
+        return beside;
+    return Process::findExecutable(QStringLiteral("vholt-launch"));
+}
+
 Launched launchFile()
 {
     if (g_launching)
         return {LaunchResult::Busy, {}, {}};
 
-    if (isUntitled() || getFileFlag())
-        return {LaunchResult::NotSaved, {}, {}};
-    const QString trainerPath = getTrainerPath();
-    if (!SpecialFolder::fileExists(trainerPath))
-        return {LaunchResult::NoTrainer, {}, {}};
-    const bool trainerLaunchesGame = getTrainerLaunchesGame();
-    const QString gamePath = getGamePath();
-    if (!trainerLaunchesGame && !SpecialFolder::fileExists(gamePath))
-        return {LaunchResult::NoGame, {}, {}};
+    Runner::Plan plan;
+    if (Launched checked = checkLaunch(plan); checked.result != LaunchResult::Ok)
+        return checked;
 
-    const Runner::Plan plan = planLaunch();
-    if (plan.refusal)
-        return {LaunchResult::Refused, {}, *plan.refusal};
+    // A launch that waits may wait for minutes and must outlive the window:
+    // the command does it, reading the file just checked (it is saved, so
+    // the file says what the window shows).
+    if (getLaunchSettings().needsWatch()) {
+        const QString command = launchCommand();
+        if (command.isEmpty())
+            return {LaunchResult::Refused, {},
+                    {-1, QCoreApplication::translate(
+                             "frmMain", "The launch options of this VarnFile need the launch "
+                                        "command vholt-launch, which is not installed beside %1 "
+                                        "or on the PATH. Install %1 again, or set the trainer to "
+                                        "start right after the game under Launch Settings.")
+                             .arg(Product::displayName())}};
+        Process::Prepared handOver = Process::prepareProgram(command, QString());
+        handOver.switchText = QFileInfo(getFileName(false)).absoluteFilePath();
+        Result<void> started = Process::startProgram(handOver);
+        if (!started.ok())
+            return {LaunchResult::GameFailed, command, started.failure()};
+        return {};
+    }
 
     g_launching = true;
     // Both were settled by the plan, against the folder their paths were
     // just checked in: the first start changes the current folder, and a
     // relative path or a search path entry such as "." would then name
     // other files. The plan also holds the switches as they were asked.
+    const bool trainerLaunchesGame = getTrainerLaunchesGame();
     Launched launched;
     if (!trainerLaunchesGame) {
         Result<void> started = startOne(plan.game);
@@ -446,6 +483,41 @@ Runner::Plan planLaunch()
     request.trainerLaunchesGame = getTrainerLaunchesGame();
     request.settings = getLaunchSettings();
     return Runner::plan(request);
+}
+
+QString openMessage(const Opened &opened, const QString &fileName)
+{
+    // The window's texts, shared with the command that launches without it.
+    switch (opened.result) {
+    case OpenResult::NoSuchFile:
+        //: %1 the file's path.
+        return QCoreApplication::translate("frmMain", "The VarnFile \"%1\" does not exist!")
+            .arg(fileName);
+    case OpenResult::NewerVersion:
+        //: %1 the file's path, %2 the product.
+        return QCoreApplication::translate(
+                   "frmMain",
+                   "The VarnFile \"%1\" was made by a newer version of %2 and cannot be opened.")
+            .arg(fileName, Product::displayName());
+    case OpenResult::OlderVersion:
+        return QCoreApplication::translate(
+                   "frmMain",
+                   "The file \"%1\" is an older VarnFile or no VarnFile at all and cannot be opened.")
+            .arg(fileName);
+    case OpenResult::UnreadableVersion:
+        return QCoreApplication::translate(
+                   "frmMain",
+                   "The version of the VarnFile \"%1\" cannot be read, so it cannot be opened.")
+            .arg(fileName);
+    case OpenResult::UnreadableFile:
+        //: %1 the file's path, %2 the system's reason ("Permission denied").
+        return QCoreApplication::translate(
+                   "frmMain", "The VarnFile \"%1\" cannot be read (%2), so it cannot be opened.")
+            .arg(fileName, opened.failure.reason);
+    case OpenResult::Ok:
+        break;
+    }
+    return QString();
 }
 
 QString launchMessage(const Launched &launched)

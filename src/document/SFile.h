@@ -99,8 +99,23 @@ void resetFile();
 // carries the error number; the old file and the dirty flag stay untouched.
 Result<void> saveFile(TitleSink &window, const QString &fileName);
 Opened openFile(const QString &fileName);
+// The message that tells the user why `fileName` was not opened; empty for
+// Ok. The window's texts, shared with the launch command.
+QString openMessage(const Opened &opened, const QString &fileName);
 
+// The checks a launch makes before it starts anything (saved, both paths
+// there, nothing its runners need missing), in the window's order. Ok, and
+// `plan` filled, when the launch may go ahead.
+Launched checkLaunch(Runner::Plan &plan);
+
+// Starts the game and the trainer. A launch whose settings need someone to
+// watch the game (a delay, a wait for it, closing the trainer with it) is
+// handed, once checked, to the launch command, which runs on its own so that
+// the window is never held up.
 Launched launchFile();
+// The launch command's path: beside this program, else on the PATH; empty
+// when it is not installed.
+QString launchCommand();
 
 // The message that tells the user why a launch did not happen; empty for
 // Ok and Busy.

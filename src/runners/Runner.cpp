@@ -475,6 +475,9 @@ Plan plan(const Request &request)
         }
         plan.game = game.start;
         plan.gameText = game.text;
+        plan.gamePrefix = game.start.winePrefix;
+        if (plan.gamePrefix.isEmpty() && shared)
+            plan.gamePrefix = shared->prefix;
         if (game.refusal)
             refusals << *game.refusal;
     } else {

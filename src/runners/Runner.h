@@ -82,6 +82,9 @@ struct Plan {
     // The program whose process shows that the game runs (for a launcher's
     // game, the game's own program, not the launcher).
     QString gameProgram;
+    // The Wine prefix the game runs in, when it is a Windows game and one is
+    // known: it tells the game's drives apart from another prefix's.
+    QString gamePrefix;
     // Set when something either start needs is missing: one message that
     // names it and what to do. Nothing may be started then.
     std::optional<Failure> refusal;

@@ -1,0 +1,214 @@
+// vholt-launch: launches a saved VarnFile as the window's Launch does,
+// without the window, for desktop shortcuts, Steam's non-Steam games and
+// launches that must wait for the game.
+
+#include "Product.h"
+#include "app/Notifier.h"
+#include "document/SFile.h"
+#include "launch/ExitCode.h"
+#include "launch/WatchedLaunch.h"
+#include "platform/Process.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LaunchCommand", text);
+}
+
+void printTo(FILE *stream, const QString &text)
+{
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stream);
+    std::fflush(stream);
+}
+
+int exitCodeOf(SFile::OpenResult result)
+{
+    switch (result) {
+    case SFile::OpenResult::Ok:
+        return ExitCode::Started;
+    case SFile::OpenResult::NoSuchFile:
+        return ExitCode::NoSuchFile;
+    case SFile::OpenResult::NewerVersion:
+    case SFile::OpenResult::OlderVersion:
+    case SFile::OpenResult::UnreadableVersion:
+        return ExitCode::Version;
+    case SFile::OpenResult::UnreadableFile:
+        return ExitCode::Unreadable;
+    }
+    return ExitCode::Unreadable;
+}
+
+int exitCodeOf(SFile::LaunchResult result)
+{
+    switch (result) {
+    case SFile::LaunchResult::Ok:
+        return ExitCode::Started;
+    case SFile::LaunchResult::NoTrainer:
+    case SFile::LaunchResult::NoGame:
+        return ExitCode::PathMissing;
+    case SFile::LaunchResult::Refused:
+        return ExitCode::Refused;
+    case SFile::LaunchResult::GameFailed:
+    case SFile::LaunchResult::TrainerFailed:
+    // Neither can happen to a file just read, but nothing was started.
+    case SFile::LaunchResult::NotSaved:
+    case SFile::LaunchResult::Busy:
+        break;
+    }
+    return ExitCode::StartFailed;
+}
+
+// One word for a POSIX shell: as it is when nothing in it is special,
+// else in single quotes.
+QString shellQuoted(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QString(QLatin1Char('\'') + quoted + QLatin1Char('\''));
+}
+
+// The line a shell would run to start `start` the same way: the variables
+// set for it, then the program and its arguments.
+QString commandText(const Runner::Start &start)
+{
+    QStringList words;
+    for (const auto &[name, value] : start.setVariables())
+        words << QString(name + QLatin1Char('=') + shellQuoted(value));
+    for (const QString &word : start.commandLine())
+        words << shellQuoted(word);
+    return words.join(QLatin1Char(' '));
+}
+
+QString trainerTiming(const Runner::Settings &settings, const Runner::Plan &plan,
+                      bool trainerLaunchesGame)
+{
+    QString timing;
+    if (trainerLaunchesGame) {
+        timing = tr("started first");
+    } else {
+        switch (settings.trainerStart) {
+        case Runner::TrainerStart::WithGame:
+            timing = tr("right after the game");
+            break;
+        case Runner::TrainerStart::AfterDelay:
+            timing = tr("%1 s after the game").arg(settings.delaySeconds);
+            break;
+        case Runner::TrainerStart::WhenRunning:
+            timing = tr("once %1 is running (at most %2 s)")
+                         .arg(plan.gameName, QString::number(settings.waitLimitSeconds));
+            break;
+        }
+    }
+    if (settings.closeTrainerWithGame)
+        timing = tr("%1; closed when the game exits").arg(timing);
+    return timing;
+}
+
+// What a launch would start, as comments (the runners' texts) and shell
+// lines that can be copied and run.
+void printPlan(const Runner::Plan &plan, const Runner::Settings &settings, bool trainerLaunchesGame)
+{
+    if (trainerLaunchesGame) {
+        printTo(stdout, QString(QLatin1String("# ") + tr("game: %1").arg(plan.gameText)));
+    } else {
+        printTo(stdout, QString(QLatin1String("# ")
+                                + tr("game: %1; from %2").arg(plan.gameText, plan.game.folder)));
+        printTo(stdout, commandText(plan.game));
+    }
+    printTo(stdout, QString(QLatin1String("# ")
+                            + tr("trainer: %1; from %2; %3")
+                                  .arg(plan.trainerText, plan.trainer.folder,
+                                       trainerTiming(settings, plan, trainerLaunchesGame))));
+    printTo(stdout, commandText(plan.trainer));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vholt-launch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(
+        QString::number(Product::versionMajor), QString::number(Product::versionMinor),
+        QString::number(Product::versionRevision)));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tr("Starts the game and the trainer of a saved VarnFile as %1's Launch does.")
+            .arg(Product::displayName()));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    tr("Print what would run, one line per program, and start "
+                                       "nothing."));
+    parser.addOption(dryRun);
+    parser.addPositionalArgument(QStringLiteral("FILE.vhf"), tr("The VarnFile to launch."));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        printTo(stderr, QString(QLatin1String("vholt-launch: ") + parser.errorText()));
+        printTo(stderr, tr("Try \"vholt-launch --help\"."));
+        return ExitCode::Usage;
+    }
+    if (parser.isSet(helpOption))
+        parser.showHelp(0);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
+        printTo(stderr, QString(QLatin1String("vholt-launch: ")
+                                + (files.isEmpty() ? tr("no VarnFile given")
+                                                   : tr("one VarnFile at a time"))));
+        printTo(stderr, tr("Try \"vholt-launch --help\"."));
+        return ExitCode::Usage;
+    }
+
+    const QString fileName = QFileInfo(files.constFirst()).absoluteFilePath();
+    const SFile::Opened opened = SFile::openFile(fileName);
+    if (opened.result != SFile::OpenResult::Ok) {
+        printTo(stderr, SFile::openMessage(opened, fileName));
+        return exitCodeOf(opened.result);
+    }
+    // Read from disk just now: saved and unchanged, as a launch requires.
+    SFile::setFileName(fileName);
+
+    const Runner::Settings settings = SFile::getLaunchSettings();
+    const bool trainerLaunchesGame = SFile::getTrainerLaunchesGame();
+    Runner::Plan plan;
+    const SFile::Launched checked = SFile::checkLaunch(plan);
+    if (checked.result != SFile::LaunchResult::Ok) {
+        printTo(stderr, SFile::launchMessage(checked));
+        return exitCodeOf(checked.result);
+    }
+    if (parser.isSet(dryRun)) {
+        printPlan(plan, settings, trainerLaunchesGame);
+        return ExitCode::Started;
+    }
+
+    if (!settings.needsWatch()) {
+        // The window's own launch, start for start.
+        const SFile::Launched launched = SFile::launchFile();
+        if (launched.result != SFile::LaunchResult::Ok)
+            printTo(stderr, SFile::launchMessage(launched));
+        return exitCodeOf(launched.result);
+    }
+
+    Notifier notifier;
+    WatchedLaunch launch(plan, settings, trainerLaunchesGame, notifier);
+    QObject::connect(&launch, &WatchedLaunch::finished, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
+    launch.start();
+    return QCoreApplication::exec();
+}
