@@ -63,7 +63,8 @@ void WatchedLaunch::start()
         startTrainer();
         break;
     case Runner::TrainerStart::AfterDelay:
-        QTimer::singleShot(std::chrono::seconds(m_settings.delaySeconds), this,
+        // Precise: a coarse timer may fire up to 5 % early.
+        QTimer::singleShot(std::chrono::seconds(m_settings.delaySeconds), Qt::PreciseTimer, this,
                            &WatchedLaunch::startTrainer);
         break;
     case Runner::TrainerStart::WhenRunning:
