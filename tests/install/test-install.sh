@@ -13,7 +13,8 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 id=com.quillmarsh.Varnholt
 doc=share/doc/quillmarsh-varnholt
-for f in games/VHolt share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+man1=share/man/man1/vholt-launch.1.gz
+for f in games/VHolt games/vholt-launch $man1 share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
          share/icons/hicolor/16x16/apps/$id.png share/icons/hicolor/32x32/apps/$id.png \
          share/icons/hicolor/48x48/apps/$id.png share/icons/hicolor/256x256/apps/$id.png \
          share/icons/hicolor/scalable/apps/$id.svg share/man/man6/VHolt.6.gz \
@@ -21,9 +22,11 @@ for f in games/VHolt share/applications/$id.desktop share/metainfo/$id.metainfo.
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/games/VHolt" ] || fail "games/VHolt is not executable"
-gzip -t "$prefix/$doc/changelog.gz" "$prefix/share/man/man6/VHolt.6.gz" || fail "a compressed file is damaged"
+[ -x "$prefix/games/vholt-launch" ] || fail "games/vholt-launch is not executable"
+gzip -t "$prefix/$doc/changelog.gz" "$prefix/share/man/man6/VHolt.6.gz" "$prefix/$man1" \
+  || fail "a compressed file is damaged"
 # A name or a time in the gzip header would make every build differ.
-for gz in "$prefix/$doc/changelog.gz" "$prefix/share/man/man6/VHolt.6.gz"; do
+for gz in "$prefix/$doc/changelog.gz" "$prefix/share/man/man6/VHolt.6.gz" "$prefix/$man1"; do
   [ "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 ] || fail "$gz has a name or a time stamp"
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry"
@@ -38,6 +41,11 @@ dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/games/VHolt
 [ -x "$program" ] || fail "package holds no usr/games/VHolt"
 file -L "$program" | grep -q ', stripped' || fail "the packaged program is not stripped"
+launcher=$work/root/usr/games/vholt-launch
+file -L "$launcher" | grep -q ', stripped' || fail "the packaged launch command is not stripped"
+# The launch command needs no display: it answers without one.
+env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" --version | grep -q '^vholt-launch ' \
+  || fail "the packaged launch command does not run"
 echo "package built: $(basename "$deb")"
 
 # Every tag lintian finds is shown; an error, or lintian failing to run,
