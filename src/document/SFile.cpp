@@ -10,6 +10,7 @@
 #include "platform/VersionCompare.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QtNumeric>
 
@@ -446,6 +447,9 @@ Launched launchFile()
                              .arg(Product::displayName())}};
         Process::Prepared handOver = Process::prepareProgram(command, QString());
         handOver.switchText = QFileInfo(getFileName(false)).absoluteFilePath();
+        // Paths in the VarnFile that are relative were just checked against
+        // this folder; the command must find the same files.
+        handOver.folder = QDir::currentPath();
         Result<void> started = Process::startProgram(handOver);
         if (!started.ok())
             return {LaunchResult::GameFailed, command, started.failure()};

@@ -13,6 +13,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
@@ -144,6 +147,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(
         QString::number(Product::versionMajor), QString::number(Product::versionMinor),
         QString::number(Product::versionRevision)));
+
+    // The window's translations, installed beside it, for the texts the two
+    // share; Qt's own for the command line's help.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("varnholt"), QStringLiteral("_"),
+                        QCoreApplication::applicationDirPath() + u'/'
+                            + QLatin1String(VHOLT_TRANSLATIONS_DIR)))
+        QCoreApplication::installTranslator(&translator);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
