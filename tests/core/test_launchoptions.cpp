@@ -10,8 +10,6 @@
 
 #include <QtTest/QtTest>
 
-#include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -50,7 +48,6 @@ class TestLaunchOptions : public QObject {
     QString m_trainer;
     QString m_stubborn;
     QString m_portal;
-    QList<qint64> m_strays;
 
     QString vhf(const QString &game, const QString &trainer, const QString &launch)
     {
@@ -111,21 +108,12 @@ private slots:
 
     void cleanup()
     {
-        // Whatever a failed case left running.
-        for (const QString &name : {QStringLiteral("trainer.sh"), QStringLiteral("stubborn.sh")}) {
-            for (const QString &suffix : {QStringLiteral("-child"), QStringLiteral("-pid")}) {
-                const qint64 pid = readPid(record(name + suffix));
-                if (pid > 0 && running(pid))
-                    ::kill(static_cast<pid_t>(pid), SIGKILL);
-            }
-        }
-        // And games still running, which the next case would take for its own.
-        for (const QString &game : {m_game, m_portal})
-            for (const ProcessWatch::ProcessRef &process : ProcessWatch::findProcesses({game, QString()}))
-                m_strays << process.pid;
-        for (qint64 pid : std::as_const(m_strays))
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        m_strays.clear();
+        // Whatever a case left running, with what it started: a trainer
+        // the case did not see closed, a game the next case would take for
+        // its own.
+        for (const QString &program : {m_trainer, m_stubborn, m_game, m_portal})
+            for (const ProcessWatch::ProcessRef &process : ProcessWatch::findProcesses({program, QString()}))
+                ProcessWatch::endTree(process, std::chrono::milliseconds(500));
     }
 
     // The timer fires no earlier than asked (a precise timer); the upper
@@ -200,10 +188,8 @@ private slots:
         // The same trainer, started by someone else: it must outlive the launch.
         qint64 unrelated = 0;
         QVERIFY(QProcess::startDetached(stubborn ? m_stubborn : m_trainer, {}, m_world.root(), &unrelated));
-        m_strays << unrelated;
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record(trainerName + QLatin1String("-child"))), 10000);
         const qint64 unrelatedChild = readPid(record(trainerName + QLatin1String("-child")));
-        m_strays << unrelatedChild;
         QFile::remove(record(trainerName + QLatin1String("-child")));
         QFile::remove(record(trainerName + QLatin1String("-pid")));
 
@@ -253,6 +239,7 @@ private slots:
             qputenv(name.toLocal8Bit(), env.value(name).toLocal8Bit());
         qputenv("PATH", QByteArray(QFile::encodeName(m_world.bin()) + ':' + VHOLT_LAUNCH_FOLDER + ":/usr/bin:/bin"));
         qputenv("STEAM_SECONDS", "2");
+        qunsetenv("WINEPREFIX");
 
         QCOMPARE(SFile::openFile(file).result, SFile::OpenResult::Ok);
         SFile::setFileName(file);
@@ -262,8 +249,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_world.startTime(QStringLiteral("trainer.sh")) > 0, 20000);
         QVERIFY(m_world.startTime(QStringLiteral("trainer.sh")) > m_world.startTime(QStringLiteral("portal2.sh")));
 
+        // Relative paths name the files the window checked, in its folder.
+        const QString relative = vhf(QStringLiteral("games/game.sh"), QStringLiteral("games/trainer.sh"),
+                                     QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=1\r\n"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_world.root()));
+        QCOMPARE(SFile::openFile(relative).result, SFile::OpenResult::Ok);
+        SFile::setFileName(relative);
+        const SFile::Launched fromHere = SFile::launchFile();
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(fromHere.result, SFile::LaunchResult::Ok);
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.starts(QStringLiteral("trainer.sh")).size(), 2, 20000);
+        QCOMPARE(m_world.starts(QStringLiteral("game.sh")),
+                 QStringList{QString(QLatin1String("cwd=") + m_world.at(QStringLiteral("games"))
+                                     + QLatin1String(" WINEPREFIX= STEAM_COMPAT_DATA_PATH= args:"))});
+
         // Without the command the window refuses, and starts nothing.
         QCOMPARE(m_world.starts(QStringLiteral("steam")).size(), 1);
+        QCOMPARE(SFile::openFile(vhf(m_portal, m_trainer, QStringLiteral("TrainerStart=WhenRunning\r\n"))).result,
+                 SFile::OpenResult::Ok);
+        SFile::setFileName(file);
         qputenv("PATH", QByteArray(QFile::encodeName(m_world.bin()) + ":/usr/bin:/bin"));
         const SFile::Launched refused = SFile::launchFile();
         QCOMPARE(refused.result, SFile::LaunchResult::Refused);
