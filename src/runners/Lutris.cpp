@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <yaml-cpp/yaml.h>
@@ -64,6 +66,32 @@ YAML::Node parseYaml(const QByteArray &bytes)
     } catch (...) {
         return YAML::Node();
     }
+}
+
+// The document of the configuration `file` whose bytes are `bytes`. Parsing
+// is nearly all a search costs, and a launch and the settings dialog search
+// the same unchanged files again and again: a parse is kept while the
+// file's bytes stay exactly what they were (compared whole, so no edit can
+// be missed).
+YAML::Node parsedConfig(const QString &file, const QByteArray &bytes)
+{
+    struct Parsed {
+        QByteArray bytes;
+        YAML::Node document;
+    };
+    static QMutex lock;
+    static QHash<QString, Parsed> parsed;
+    constexpr qsizetype MaxKept = 4096;
+
+    QMutexLocker locked(&lock);
+    const auto kept = parsed.constFind(file);
+    if (kept != parsed.constEnd() && kept->bytes == bytes)
+        return kept->document;
+    YAML::Node document = parseYaml(bytes);
+    if (parsed.size() >= MaxKept)
+        parsed.clear();
+    parsed.insert(file, {bytes, document});
+    return document;
 }
 
 YAML::Node loadYaml(const QString &path)
@@ -308,7 +336,7 @@ Found examine(const QString &file, const QByteArray &bytes, const QString &fileN
               const Installation &at, const QString &home)
 {
     Found found;
-    const YAML::Node document = parseYaml(bytes);
+    const YAML::Node document = parsedConfig(file, bytes);
     if (!document.IsMap())
         return found;
     const YAML::Node gameSection = section(document, "game");

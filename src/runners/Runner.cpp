@@ -344,6 +344,7 @@ Side throughSteam(const Steam::Installation &steam, const QString &appId, const 
 {
     Side side;
     side.start = base(program, switchText);
+    side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
     const QStringList command = Steam::command(steam);
     if (command.isEmpty()) {
         side.refusal = tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
@@ -356,7 +357,6 @@ Side throughSteam(const Steam::Installation &steam, const QString &appId, const 
     side.start.helperArguments = command.mid(1);
     side.start.helperArguments << QStringLiteral("-applaunch") << appId;
     side.start.passProgram = false;
-    side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
     return side;
 }
 
