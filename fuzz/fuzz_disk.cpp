@@ -79,9 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         exists = exists || changed;
 
-        QByteArray onDisk;
-        const int read = DiskFile::readFile(path, onDisk);
-        if (exists ? read != 0 || onDisk != memory : read != ENOENT)
+        const Result<QByteArray> read = DiskFile::readFile(path);
+        if (exists ? !read.ok() || read.value() != memory : read.code() != ENOENT)
             abort();
         if (entries() != (exists ? QStringList{QStringLiteral("doc.vhf")} : QStringList{}))
             abort();

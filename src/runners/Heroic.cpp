@@ -37,12 +37,13 @@ QList<Installation> installations(const QString &home)
 // missing, too large, not a regular file or not JSON.
 QJsonDocument loadJson(const QString &path)
 {
-    DiskFile::Stamp stamp;
-    if (DiskFile::stampOf(path, stamp) != 0 || stamp.size > MaxJsonSize)
+    const Result<DiskFile::Stamp> stamp = DiskFile::stampOf(path);
+    if (!stamp.ok() || stamp.value().size > MaxJsonSize)
         return QJsonDocument();
-    QByteArray bytes;
-    if (DiskFile::readFile(path, bytes) != 0 || bytes.size() > MaxJsonSize)
+    const Result<QByteArray> read = DiskFile::readFile(path);
+    if (!read.ok() || read.value().size() > MaxJsonSize)
         return QJsonDocument();
+    const QByteArray &bytes = read.value();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     return error.error == QJsonParseError::NoError ? document : QJsonDocument();

@@ -47,13 +47,13 @@ QList<Installation> installations(const QString &home)
 // not a regular file.
 QByteArray readConfig(const QString &path)
 {
-    DiskFile::Stamp stamp;
-    if (DiskFile::stampOf(path, stamp) != 0 || stamp.size > MaxConfigSize)
+    const Result<DiskFile::Stamp> stamp = DiskFile::stampOf(path);
+    if (!stamp.ok() || stamp.value().size > MaxConfigSize)
         return QByteArray();
-    QByteArray bytes;
-    if (DiskFile::readFile(path, bytes) != 0 || bytes.size() > MaxConfigSize)
+    Result<QByteArray> read = DiskFile::readFile(path);
+    if (!read.ok() || read.value().size() > MaxConfigSize)
         return QByteArray();
-    return bytes;
+    return std::move(read).value();
 }
 
 // The document in `bytes`, or a null node when it is not YAML.
