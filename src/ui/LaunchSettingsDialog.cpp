@@ -122,6 +122,8 @@ void LaunchSettingsDialog::buildSide(Side &side, const QString &title, const QSt
     side.group->setObjectName(QLatin1String("grp") + name);
     side.form = new QFormLayout(side.group);
     side.form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // "Starts:" stays level with the first line of a text that wraps.
+    side.form->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     side.found = plainLabel(QLatin1String("lbl") + name + QLatin1String("Found"));
     //: Before the plain-words text of how the program will start.
@@ -445,8 +447,14 @@ void LaunchSettingsDialog::refreshPreview()
     if (!m_preview)
         return;
     const Runner::Plan plan = m_preview(settings());
-    m_game.found->setText(plan.gameText);
-    m_trainer.found->setText(plan.trainerText);
+    // A side that was refused has no way to start to tell of.
+    const auto shown = [&plan](const QString &text) {
+        if (!text.isEmpty())
+            return text;
+        return plan.refusal ? tr("cannot start as things are (see below)") : tr("not known");
+    };
+    m_game.found->setText(shown(plan.gameText));
+    m_trainer.found->setText(shown(plan.trainerText));
     m_refusal->setText(plan.refusal ? plan.refusal->reason : QString());
     m_refusalBox->setVisible(plan.refusal.has_value());
 }
