@@ -685,7 +685,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+185"/>
+        <location filename="../src/ui/frmMain.cpp" line="+186"/>
         <source>[UNTITLED] - %1</source>
         <extracomment>The caption for the moment before the document names the window; %1 is the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -755,7 +755,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="-297"/>
+        <location filename="../src/ui/frmMain.cpp" line="-298"/>
         <source>The shortcut was put on the desktop: %1</source>
         <extracomment>%1 the entry&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -803,7 +803,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+356"/>
+        <location line="+357"/>
         <source>no game chosen yet</source>
         <translation type="unfinished"></translation>
     </message>

@@ -170,7 +170,8 @@ QString createShortcut(const QString &varnFile, bool onDesktop)
     if (onDesktopNow && !result.desktop.trusted)
         lines << frmMain::tr("The desktop may ask once before it launches the shortcut "
                              "(\"Allow Launching\" in the shortcut's menu).");
-    return lines.join(u'\n');
+    // One paragraph for each place: the paths make long lines.
+    return lines.join(QLatin1String("\n\n"));
 }
 
 } // namespace
