@@ -438,13 +438,18 @@ Launched launchFile()
 
 Runner::Plan planLaunch()
 {
+    return planLaunch(getLaunchSettings());
+}
+
+Runner::Plan planLaunch(const Runner::Settings &settings)
+{
     Runner::Request request;
     request.gamePath = getGamePath();
     request.gameSwitch = getGameSwitch();
     request.trainerPath = getTrainerPath();
     request.trainerSwitch = getTrainerSwitch();
     request.trainerLaunchesGame = getTrainerLaunchesGame();
-    request.settings = getLaunchSettings();
+    request.settings = settings;
     return Runner::plan(request);
 }
 

@@ -200,9 +200,15 @@ QString describeEnvironment(const Environment &env)
                                     : tr("in the prefix %1 with %2").arg(env.prefix, build);
     }
     case Environment::Proton:
-    case Environment::SteamProton:
-        return tr("in the prefix %1 with %2")
-            .arg(env.prefix, env.buildName.isEmpty() ? env.proton : env.buildName);
+    case Environment::SteamProton: {
+        // A build not chosen yet is still named, so the text never reads
+        // "with" and nothing.
+        const QString build = !env.buildName.isEmpty() ? env.buildName
+                              : !env.proton.isEmpty()  ? env.proton
+                                                       : tr("Proton");
+        return env.prefix.isEmpty() ? tr("with %1 in its default prefix").arg(build)
+                                    : tr("in the prefix %1 with %2").arg(env.prefix, build);
+    }
     }
     return QString();
 }
