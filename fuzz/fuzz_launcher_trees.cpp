@@ -8,6 +8,7 @@
 #include "runners/Runner.h"
 #include "runners/Steam.h"
 
+#include "FuzzFolder.h"
 #include "FuzzInput.h"
 
 #include <QDir>
@@ -20,18 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// One home for the whole run, emptied before each case; on tmpfs where
-// there is one.
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
-    if (!dir.isValid())
-        abort();
-    return dir;
-}
 
 const char *const Places[] = {
     ".config/lutris/games/game-1700000000.yml",
@@ -94,7 +83,7 @@ QByteArray content(FuzzInput &in, const QByteArray &home)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    const QString home = folder().path() + QLatin1String("/home");
+    const QString home = fuzzFolder().path() + QLatin1String("/home");
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     const QByteArray encodedHome = QFile::encodeName(home);

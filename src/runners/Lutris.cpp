@@ -1,6 +1,7 @@
 #include "runners/Lutris.h"
 
 #include "platform/DiskFile.h"
+#include "runners/GamePath.h"
 #include "platform/Process.h"
 
 #include <QDir>
@@ -16,6 +17,11 @@
 namespace Lutris {
 
 namespace {
+
+using GamePath::absolute;
+using GamePath::expandHome;
+using GamePath::Place;
+using GamePath::within;
 
 // A game configuration is a few hundred bytes; anything past this is not
 // one, and parsing megabytes of YAML for every question would be slow.
@@ -126,62 +132,6 @@ YAML::Node section(const YAML::Node &map, const char *key)
     }
     return YAML::Node();
 }
-
-// Lutris passes its paths through expanduser: "~" and "~/..." are the home.
-QString expandHome(const QString &path, const QString &home)
-{
-    if (path == u'~')
-        return home;
-    if (path.startsWith(QLatin1String("~/")))
-        return home + path.mid(1);
-    return path;
-}
-
-// An absolute, clean path, or empty for a relative one (which Lutris would
-// take against its own current folder, so it names nothing certain).
-QString absolute(const QString &path, const QString &home)
-{
-    const QString expanded = expandHome(path, home);
-    return QDir::isAbsolutePath(expanded) ? QDir::cleanPath(expanded) : QString();
-}
-
-bool within(const QString &path, const QString &folder)
-{
-    if (folder.isEmpty() || path.size() <= folder.size() || !path.startsWith(folder))
-        return false;
-    return folder.endsWith(u'/') || path.at(folder.size()) == u'/';
-}
-
-// One path as written and, where it exists, with its links resolved, so a
-// game reached through a link still matches.
-struct Place {
-    QString clean;
-    QString canonical;
-
-    explicit Place(const QString &path)
-        : clean(QDir::cleanPath(path)), canonical(QFileInfo(clean).canonicalFilePath())
-    {
-    }
-
-    bool sameAs(const QString &other) const
-    {
-        if (other == clean)
-            return true;
-        if (canonical.isEmpty())
-            return false;
-        return QFileInfo(other).canonicalFilePath() == canonical;
-    }
-
-    bool inside(const QString &folder) const
-    {
-        if (within(clean, folder))
-            return true;
-        if (canonical.isEmpty())
-            return false;
-        const QString resolved = QFileInfo(folder).canonicalFilePath();
-        return !resolved.isEmpty() && within(canonical, resolved);
-    }
-};
 
 // The config file is named "<slug>-<seconds since the epoch>.yml" when
 // Lutris writes it; the slug is the name without that stamp.

@@ -24,18 +24,8 @@ const char *const kJoinVerb = "runinprefix";
 // umu refuses to start without a game id; this one asks for no game's fixes.
 const char *const kUmuGameId = "umu-default";
 
-QString absoluteOf(const QString &path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
-        return path;
-    return QDir::currentPath() + u'/' + path;
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+using Process::absoluteOf;
+using Process::folderOf;
 
 QString baseNameOf(const QString &path)
 {
