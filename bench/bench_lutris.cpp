@@ -41,6 +41,25 @@ QByteArray config(const QByteArray &home, int n)
 
 } // namespace
 
+// 200 Lutris game configurations under `home`; `program` receives the last
+// game's program.
+bool writeLutrisTree(const QString &home, QString *program)
+{
+    const QByteArray h = QFile::encodeName(home);
+    for (int n = 0; n < Games; ++n) {
+        const QString file = home + QLatin1String("/.config/lutris/games/game-") + QString::number(n + 1000)
+                             + QLatin1String("-1700000000.yml");
+        if (!put(file, config(h, n + 1000))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return false;
+        }
+    }
+    *program = home + QLatin1String("/Games/game-") + QString::number(Games - 1 + 1000)
+               + QLatin1String("/drive_c/Program Files/Game ") + QString::number(Games - 1 + 1000)
+               + QLatin1String("/bin/game.exe");
+    return true;
+}
+
 int benchLutris()
 {
     QTemporaryDir home;
@@ -48,18 +67,9 @@ int benchLutris()
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    const QByteArray h = QFile::encodeName(home.path());
-    for (int n = 0; n < Games; ++n) {
-        const QString file = home.path() + QLatin1String("/.config/lutris/games/game-") + QString::number(n + 1000)
-                             + QLatin1String("-1700000000.yml");
-        if (!put(file, config(h, n + 1000))) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            return 1;
-        }
-    }
-    const QString last = home.path() + QLatin1String("/Games/game-") + QString::number(Games - 1 + 1000)
-                         + QLatin1String("/drive_c/Program Files/Game ") + QString::number(Games - 1 + 1000)
-                         + QLatin1String("/bin/game.exe");
+    QString last;
+    if (!writeLutrisTree(home.path(), &last))
+        return 1;
 
     std::vector<double> times;
     constexpr int Runs = 25;

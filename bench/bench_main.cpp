@@ -17,6 +17,9 @@
 int benchIni();  // bench_ini.cpp
 int benchOpen(); // bench_open.cpp
 int benchRegistry(); // bench_registry.cpp
+int benchSteam();    // bench_steam.cpp
+int benchLutris();   // bench_lutris.cpp
+int benchRunners();  // bench_runners.cpp
 
 namespace {
 
@@ -31,6 +34,10 @@ const Benchmark benchmarks[] = {
     {"open", "SFile: openFile of 50 MB VarnFiles of five shapes (target: under a second)", benchOpen},
     {"registry", "Registry: the hide-extensions setting from user.reg of 1, 5 and 10 MB, read and cached",
      benchRegistry},
+    {"steam", "Steam: the game a path belongs to among 500 games, with a 5 MB config.vdf", benchSteam},
+    {"lutris", "Lutris: the game a path belongs to among 200 game configurations", benchLutris},
+    {"runners", "Runner: how game and trainer start, with 500 Steam and 200 Lutris games installed",
+     benchRunners},
 };
 
 // How busy the machine is: figures from a shared machine are comparable

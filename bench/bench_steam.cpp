@@ -108,14 +108,12 @@ int measure(const QString &home, const char *name, const QString &path, const QS
 
 } // namespace
 
-int benchSteam()
+// A Steam installation of 500 games under `home`, as the benchmarks read
+// it; `program` receives the last game's program, `proton9` the folder of
+// the Proton build its tool choice names.
+bool writeSteamTree(const QString &home, QString *program, QString *proton9Folder,
+                    qint64 *configSize)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
-        return 1;
-    }
-    const QString home = QDir(dir.path()).canonicalPath();
     const QString root = home + QLatin1String("/.local/share/Steam");
     const QString steamapps = root + QLatin1String("/steamapps");
     bool written = true;
@@ -124,6 +122,8 @@ int benchSteam()
                                      + QLatin1String(".acf"),
                                  manifest(FirstAppId + i));
     const QByteArray configData = config(5 * 1024 * 1024);
+    if (configSize)
+        *configSize = configData.size();
     written = written && put(root + QLatin1String("/config/config.vdf"), configData);
     for (const char *tool : {"GE-Proton8-25", "GE-Proton9-20", "Proton-Tkg"}) {
         const QString folder = root + QLatin1String("/compatibilitytools.d/") + QLatin1String(tool);
@@ -139,15 +139,32 @@ int benchSteam()
               && put(proton9 + QLatin1String("/proton"), "#!/usr/bin/env python3\n");
 
     const QString last = QString::number(FirstAppId + Games - 1);
-    const QString program = steamapps + QLatin1String("/common/Game ") + last + QLatin1String("/bin/game.exe");
-    written = written && put(program, "MZ");
-    if (!written) {
+    *program = steamapps + QLatin1String("/common/Game ") + last + QLatin1String("/bin/game.exe");
+    if (proton9Folder)
+        *proton9Folder = proton9;
+    return written && put(*program, "MZ");
+}
+
+int benchSteam()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString home = QDir(dir.path()).canonicalPath();
+    const QString root = home + QLatin1String("/.local/share/Steam");
+    const QString steamapps = root + QLatin1String("/steamapps");
+    QString program, proton9;
+    qint64 configSize = 0;
+    if (!writeSteamTree(home, &program, &proton9, &configSize)) {
         std::fprintf(stderr, "cannot write the Steam tree under %s\n", qPrintable(home));
         return 1;
     }
+    const QString last = QString::number(FirstAppId + Games - 1);
 
     std::printf("%-15s | %5s | %11s   (config.vdf %.1f MB)\n", "findGame", "games", "median",
-                double(configData.size()) / (1024.0 * 1024.0));
+                double(configSize) / (1024.0 * 1024.0));
     std::printf("----------------+-------+------------\n");
     int failures = 0;
     // The last game's choice is proton_9 (odd index): found through its manifest.

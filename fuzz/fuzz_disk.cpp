@@ -7,6 +7,7 @@
 #include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 
+#include "FuzzFolder.h"
 #include "FuzzInput.h"
 
 #include <QDir>
@@ -19,18 +20,6 @@
 
 namespace {
 
-// One folder for the whole run; on tmpfs when there is one, where the
-// flush to disk costs nothing and the fuzzer runs many times faster.
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
-    if (!dir.isValid())
-        abort();
-    return dir;
-}
-
 QString name(FuzzInput &in)
 {
     static const char *const names[] = {"General", "Game", "Trainer", "Path", "Switch", "k", "K", "x y"};
@@ -39,7 +28,7 @@ QString name(FuzzInput &in)
 
 QStringList entries()
 {
-    return QDir(folder().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+    return QDir(fuzzFolder().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                            | QDir::NoDotAndDotDot);
 }
 
@@ -48,7 +37,7 @@ QStringList entries()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    const QString path = folder().filePath(QStringLiteral("doc.vhf"));
+    const QString path = fuzzFolder().filePath(QStringLiteral("doc.vhf"));
     QFile::remove(path);
 
     QByteArray memory;
@@ -79,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         exists = exists || changed;
 
-        QByteArray onDisk;
-        const int read = DiskFile::readFile(path, onDisk);
-        if (exists ? read != 0 || onDisk != memory : read != ENOENT)
+        const Result<QByteArray> read = DiskFile::readFile(path);
+        if (exists ? !read.ok() || read.value() != memory : read.code() != ENOENT)
             abort();
         if (entries() != (exists ? QStringList{QStringLiteral("doc.vhf")} : QStringList{}))
             abort();

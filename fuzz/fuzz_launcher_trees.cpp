@@ -1,11 +1,14 @@
-// Random Lutris and Heroic configuration trees under a temporary home:
-// pieces of real configurations cut, mixed with random bytes, put at the
-// places the launchers keep them (sometimes as folders, links or named
-// pipes). Lutris::findGame and Heroic::findGame must never crash or hang,
-// and a game they find must hold what they promise: absolute paths.
+// Random Steam, Lutris and Heroic trees under a temporary home: pieces of
+// real files cut, mixed with random bytes, put at the places the launchers
+// keep them (sometimes as folders, links or named pipes). Finding a game,
+// and a whole plan of how game and trainer start, must never crash or
+// hang, and a game found must hold what is promised: absolute paths.
 #include "runners/Heroic.h"
 #include "runners/Lutris.h"
+#include "runners/Runner.h"
+#include "runners/Steam.h"
 
+#include "FuzzFolder.h"
 #include "FuzzInput.h"
 
 #include <QDir>
@@ -18,18 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// One home for the whole run, emptied before each case; on tmpfs where
-// there is one.
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
-    if (!dir.isValid())
-        abort();
-    return dir;
-}
 
 const char *const Places[] = {
     ".config/lutris/games/game-1700000000.yml",
@@ -46,6 +37,12 @@ const char *const Places[] = {
     ".config/heroic/GamesConfig/Quail.json",
     ".var/app/com.heroicgameslauncher.hgl/config/heroic/legendaryConfig/legendary/installed.json",
     ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/Quail.json",
+    ".local/share/Steam/steamapps/libraryfolders.vdf",
+    ".local/share/Steam/steamapps/appmanifest_620.acf",
+    ".local/share/Steam/config/config.vdf",
+    ".local/share/Steam/steamapps/compatdata/620/config_info",
+    ".local/share/Steam/compatibilitytools.d/GE/compatibilitytool.vdf",
+    "lib/steamapps/appmanifest_620.acf",
 };
 
 // Pieces a real configuration is made of, so that the fuzzer reaches past
@@ -60,6 +57,12 @@ const char *const Pieces[] = {
     "{\"games\": [{\"app_name\": \"Quail\", \"install\": {\"executable\": \"@/g/game.exe\"}}]}",
     "{\"Quail\": {\"winePrefix\": \"~/g\", \"wineVersion\": {\"bin\": \"@/p/proton\", \"type\": \"proton\"}}}",
     "{\"defaultSettings\": {\"winePrefix\": \"@/g\"}}",
+    "\"libraryfolders\" { \"1\" { \"path\" \"@/lib\" } }\n",
+    "\"AppState\" { \"appid\" \"620\" \"name\" \"Portal 2\" \"installdir\" \"g\" }\n",
+    "\"CompatToolMapping\" { \"620\" { \"name\" \"GE\" } \"0\" { \"name\" \"proton_9\" } }",
+    "\"compat_tools\" { \"GE\" { \"install_path\" \".\" \"display_name\" \"GE\" } }",
+    "GE-Proton9\n@/.local/share/Steam/compatibilitytools.d/GE/files/share/fonts/\n",
+    "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" {", "\\\"", "//",
 };
 
 QByteArray content(FuzzInput &in, const QByteArray &home)
@@ -80,7 +83,7 @@ QByteArray content(FuzzInput &in, const QByteArray &home)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    const QString home = folder().path() + QLatin1String("/home");
+    const QString home = fuzzFolder().path() + QLatin1String("/home");
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     const QByteArray encodedHome = QFile::encodeName(home);
@@ -109,8 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const QString asked = in.flag() ? QString(home + QLatin1String("/g/game.exe"))
+    static const char *const Asked[] = {"/g/game.exe", "/lib/steamapps/common/g/game.exe",
+                                        "/.local/share/Steam/steamapps/common/g/game.exe"};
+    const QString asked = in.flag() ? QString(home + QLatin1String(Asked[in.below(3)]))
                                     : QString(home + u'/' + in.text(12, "gpb/.~ "));
+    if (const auto game = Steam::findGame(asked, home)) {
+        if (game->appId.isEmpty() || !QDir::isAbsolutePath(game->installDir)
+            || !QDir::isAbsolutePath(game->prefix))
+            abort();
+    }
     if (const auto game = Lutris::findGame(asked, home)) {
         if (game->configFile.isEmpty() || !QDir::isAbsolutePath(game->configFile)
             || (!game->exe.isEmpty() && !QDir::isAbsolutePath(game->exe)))
@@ -122,5 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         Heroic::launchCommand(*game);
     }
+    // The whole plan, as a launch makes it: something to run for each
+    // program, or a reason why not.
+    Runner::Request request;
+    request.gamePath = asked;
+    request.trainerPath = home + QLatin1String("/t/trainer.exe");
+    request.home = home;
+    const Runner::Plan plan = Runner::plan(request);
+    if (!plan.refusal && (plan.game.commandLine().isEmpty() || plan.trainer.commandLine().isEmpty()))
+        abort();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "platform/INIFile.h"
 #include "platform/VersionCompare.h"
 
+#include "FuzzFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,16 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
-    if (!dir.isValid())
-        abort();
-    return dir;
-}
 
 void holdSentinel()
 {
@@ -50,7 +42,7 @@ bool holdsSentinel()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString path = folder().filePath(QStringLiteral("random.vhf"));
+    const QString path = fuzzFolder().filePath(QStringLiteral("random.vhf"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())

@@ -5,6 +5,7 @@
 #include "document/Dialogs.h"
 #include "document/SFile.h"
 
+#include "FuzzFolder.h"
 #include "FuzzInput.h"
 
 #include <QDir>
@@ -16,16 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/vholt-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/vholt-fuzz-XXXXXX"));
-    if (!dir.isValid())
-        abort();
-    return dir;
-}
 
 class NoWindow : public TitleSink {
 public:
@@ -49,7 +40,7 @@ QString field(FuzzInput &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    const QString path = folder().filePath(QStringLiteral("saved.vhf"));
+    const QString path = fuzzFolder().filePath(QStringLiteral("saved.vhf"));
     QFile::remove(path);
     const bool overBytes = in.flag();
     const QByteArray before = overBytes ? in.bytes(120) : QByteArray();

@@ -4,7 +4,7 @@
 <context>
     <name>DiskFile</name>
     <message>
-        <location filename="../src/platform/DiskFile.cpp" line="+48"/>
+        <location filename="../src/platform/DiskFile.cpp" line="+50"/>
         <source>larger than %1 MB</source>
         <translation type="unfinished"></translation>
     </message>
@@ -15,17 +15,367 @@
     </message>
 </context>
 <context>
+    <name>LaunchSettingsDialog</name>
+    <message>
+        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+74"/>
+        <source>Launch Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Game</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&amp;Method:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trainer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>M&amp;ethod:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Automatic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Directly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proton</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Through Steam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Starts:</source>
+        <extracomment>Before the plain-words text of how the program will start.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Browse...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Prefix folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the default prefix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Browse for the prefix folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>the game&apos;s number in Steam, as 620</source>
+        <extracomment>An example of a Steam app id follows.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Steam app id:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Proton folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wine program:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Start the trainer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Right after the game</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>seconds</source>
+        <extracomment>After a number of seconds in a spin box.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>After a &amp;delay of</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Once the game is r&amp;unning, waiting at most</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The trainer starts when the game&apos;s program is seen running; if it is not seen within this time, the trainer is not started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>&amp;Close the trainer when the game exits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Shortcut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Create S&amp;hortcut...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Also put one on the des&amp;ktop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Adds an entry that launches the saved VarnFile to the applications menu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save the VarnFile first: a shortcut launches the saved file, and this one is new or has changes that are not saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Save the VarnFile to make a shortcut to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+99"/>
+        <source>the folder of a Proton build</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Browse for the Proton folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>wine, as found on the PATH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Browse for the Wine program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Choose the Folder of a Proton Build</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Choose the Wine Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Choose the Prefix Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>cannot start as things are (see below)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>not known</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Notifier</name>
+    <message>
+        <location filename="../src/app/Notifier.cpp" line="+96"/>
+        <source>Waiting for %1 to start...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Trainer started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 did not start within %2 s; the trainer was not started</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Process</name>
     <message>
-        <location filename="../src/platform/Process.cpp" line="+128"/>
+        <location filename="../src/platform/Process.cpp" line="+133"/>
         <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Runner</name>
+    <message>
+        <location filename="../src/runners/Runner.cpp" line="+102"/>
+        <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>The Proton build &quot;%1&quot; for &quot;%2&quot; has no Wine of its own in %3, and umu-run is not installed. Install umu-run (umu-launcher), then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Start &quot;%1&quot; once from Steam so that Proton makes its prefix, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The prefix %1 of &quot;%2&quot; does not exist. Start &quot;%2&quot; once from its launcher so that it makes the prefix, or choose another under Launch Settings, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The Wine build &quot;%1&quot; for &quot;%2&quot; is missing (%3). Install it again, or choose another under Launch Settings, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The Proton build that runs &quot;%1&quot; was not found. Choose it under Launch Settings, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The Proton build &quot;%1&quot; that runs &quot;%2&quot; is not installed. Install it in Steam, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>There is no Proton build in %1 (no &quot;proton&quot; in it). Choose the folder of a Proton build under Launch Settings, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the chosen folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>with Wine in its default prefix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>with Wine in the prefix %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+10"/>
+        <source>with %1 in its default prefix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <location line="+10"/>
+        <source>in the prefix %1 with %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>Proton</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <location line="+31"/>
+        <source>started directly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>&quot;%1&quot; is a Steam game, but Steam cannot be started from here (no &quot;%2&quot; on the PATH). Install Steam, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Steam game &quot;%1&quot; (app %2): started by Steam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Lutris game &quot;%1&quot;: started by Lutris</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Heroic game &quot;%1&quot;: started by Heroic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Steam is not installed, so it cannot start app %1. Install Steam, or choose another way under Launch Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>started by the trainer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>in the game&apos;s prefix %1 with %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>SFile</name>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+124"/>
+        <location filename="../src/document/SFile.cpp" line="+196"/>
         <source>%1 * - %2</source>
         <extracomment>The window title of a changed document: %1 its name, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -233,12 +583,12 @@ Copyright © 2026 %3</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+111"/>
+        <location line="+112"/>
         <source>&amp;Launch</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-101"/>
+        <location line="-102"/>
         <source>&amp;File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -258,7 +608,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>&amp;Help</source>
         <translation type="unfinished"></translation>
     </message>
@@ -321,6 +671,11 @@ Copyright © 2026 %3</source>
     </message>
     <message>
         <location line="+5"/>
+        <source>Launch Se&amp;ttings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>&amp;About...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -330,13 +685,13 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+114"/>
+        <location filename="../src/ui/frmMain.cpp" line="+186"/>
         <source>[UNTITLED] - %1</source>
         <extracomment>The caption for the moment before the document names the window; %1 is the product.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+88"/>
+        <location line="+90"/>
         <source>Locate Game</source>
         <translation type="unfinished"></translation>
     </message>
@@ -378,7 +733,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+99"/>
+        <location filename="../src/document/SFile.cpp" line="+257"/>
         <source>Please save your work before launching the VarnFile!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -388,19 +743,77 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>The game path you have doesn&apos;t exist!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Could not start %1:
 %2</source>
         <extracomment>%1 the program&apos;s path, %2 why it could not be started.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location filename="../src/ui/frmMain.cpp" line="-298"/>
+        <source>The shortcut was put on the desktop: %1</source>
+        <extracomment>%1 the entry&apos;s path.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The shortcut was added to the applications menu: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The shortcut on the desktop was brought up to date: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The shortcut in the applications menu was brought up to date: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 was not made for this VarnFile and was left as it was.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The shortcut could not be put on the desktop at %1 (%2).</source>
+        <extracomment>%1 the path, %2 the system&apos;s reason (&quot;Permission denied&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The shortcut could not be written to %1 (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>%1 already exists and was not made for this VarnFile. Replace it?</source>
+        <extracomment>%1 the path of a desktop entry.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>The desktop may ask once before it launches the shortcut (&quot;Allow Launching&quot; in the shortcut&apos;s menu).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+357"/>
+        <source>no game chosen yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>no trainer chosen yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+70"/>
         <source>Would you like to save your work before creating a new VarnFile?</source>
         <translation type="unfinished"></translation>
     </message>

@@ -507,9 +507,10 @@ QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueN
         prefix = QDir::homePath() + QStringLiteral("/.wine");
     const QString file = prefix + QLatin1Char('/') + hiveFile;
 
-    DiskFile::Stamp now;
-    if (DiskFile::stampOf(file, now) != 0)
+    const Result<DiskFile::Stamp> stamped = DiskFile::stampOf(file);
+    if (!stamped.ok())
         return QString();
+    const DiskFile::Stamp &now = stamped.value();
     std::vector<Answer> &kept = answers();
     const auto same = [&](const Answer &a) {
         return a.file == file && a.subKey == subKey && a.valueName == valueName;
@@ -520,10 +521,11 @@ QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueN
 
     // Not a regular file (a pipe would never end), over the reader's limit,
     // or unreadable: no registry, so no value. Not kept: it may mend.
-    QByteArray bytes;
     DiskFile::Stamp read;
-    if (DiskFile::readFile(file, bytes, &read) != 0)
+    Result<QByteArray> got = DiskFile::readFile(file, &read);
+    if (!got.ok())
         return QString();
+    const QByteArray bytes = std::move(got).value();
     const std::optional<Value> value = readWineValue(bytes, subKey, valueName);
     const QString text = value ? textOfData(value->type, asQueried(*value)) : QString();
 

@@ -345,12 +345,12 @@ Opened openFile(const QString &fileName)
     // One read of the file for all seven values: cheaper on a large file,
     // and the values cannot come from two different versions of it. A file
     // that cannot be read is no older VarnFile: its defaults would say so.
-    QByteArray data;
-    const int error = DiskFile::readFile(fileName, data);
-    if (error == ENOENT)
+    Result<QByteArray> read = DiskFile::readFile(fileName);
+    if (read.code() == ENOENT)
         return {OpenResult::NoSuchFile, {}}; // gone since it was looked at
-    if (error != 0)
-        return {OpenResult::UnreadableFile, {error, DiskFile::readErrorText(error)}};
+    if (!read.ok())
+        return {OpenResult::UnreadableFile, read.failure()};
+    const QByteArray data = std::move(read).value();
 
     // All seven in one pass: a large file costs one walk, not seven.
     const auto lookup = [](const char *section, const char *key, const char *defaultValue) {
@@ -479,13 +479,18 @@ Launched launchFile()
 
 Runner::Plan planLaunch()
 {
+    return planLaunch(getLaunchSettings());
+}
+
+Runner::Plan planLaunch(const Runner::Settings &settings)
+{
     Runner::Request request;
     request.gamePath = getGamePath();
     request.gameSwitch = getGameSwitch();
     request.trainerPath = getTrainerPath();
     request.trainerSwitch = getTrainerSwitch();
     request.trainerLaunchesGame = getTrainerLaunchesGame();
-    request.settings = getLaunchSettings();
+    request.settings = settings;
     return Runner::plan(request);
 }
 

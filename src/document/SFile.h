@@ -89,6 +89,9 @@ void setLaunchSettings(const Runner::Settings &settings);
 
 // What the launch of the current document would start, found now.
 Runner::Plan planLaunch();
+// The same for the document's programs under other settings, as the
+// settings dialog shows them before they are kept.
+Runner::Plan planLaunch(const Runner::Settings &settings);
 
 // The format version this program writes and accepts.
 QString getFileVersion();

@@ -189,7 +189,7 @@ int readBounded(int fd, qint64 sizeNow, QByteArray &data)
 
 } // namespace
 
-int readFile(const QString &path, QByteArray &data, Stamp *stamp)
+static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
 {
     data.clear();
     if (stamp)
@@ -237,7 +237,7 @@ int readFile(const QString &path, QByteArray &data, Stamp *stamp)
     return 0;
 }
 
-int stampOf(const QString &path, Stamp &stamp)
+static int stampInto(const QString &path, Stamp &stamp)
 {
     stamp = Stamp{};
     if (path.isEmpty())
@@ -508,7 +508,7 @@ int putInPlace(Temporary &temp, const QByteArray &target, bool targetExists)
 
 } // namespace
 
-int replaceFile(const QString &path, const QByteArray &data, const Stamp *expected)
+static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected)
 {
     if (path.isEmpty())
         return ENOENT;
@@ -621,7 +621,7 @@ int kindError(const QFileInfo &info)
 
 } // namespace
 
-int readFile(const QString &path, QByteArray &data, Stamp *stamp)
+static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
 {
     data.clear();
     if (stamp)
@@ -666,7 +666,7 @@ int readFile(const QString &path, QByteArray &data, Stamp *stamp)
     return 0;
 }
 
-int stampOf(const QString &path, Stamp &stamp)
+static int stampInto(const QString &path, Stamp &stamp)
 {
     stamp = Stamp{};
     if (path.isEmpty())
@@ -680,7 +680,7 @@ int stampOf(const QString &path, Stamp &stamp)
     return 0;
 }
 
-int replaceFile(const QString &path, const QByteArray &data, const Stamp *expected)
+static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected)
 {
     if (path.isEmpty())
         return ENOENT;
@@ -718,5 +718,26 @@ int replaceFile(const QString &path, const QByteArray &data, const Stamp *expect
 }
 
 #endif
+
+Result<QByteArray> readFile(const QString &path, Stamp *stamp)
+{
+    QByteArray data;
+    if (const int error = readInto(path, data, stamp))
+        return Failure{error, readErrorText(error)};
+    return data;
+}
+
+Result<Stamp> stampOf(const QString &path)
+{
+    Stamp stamp;
+    if (const int error = stampInto(path, stamp))
+        return failureOf(error);
+    return stamp;
+}
+
+Result<void> replaceFile(const QString &path, const QByteArray &data, const Stamp *expected)
+{
+    return Result<void>::fromError(replaceWith(path, data, expected));
+}
 
 } // namespace DiskFile

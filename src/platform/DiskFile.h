@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -34,27 +36,27 @@ struct Stamp {
     bool operator==(const Stamp &) const = default;
 };
 
-// Reads the whole file at `path` (links followed). 0 with the bytes in
-// `data`, else the platform's error number with `data` empty: ENOENT for an
-// empty path or no file, EISDIR for a folder, EINVAL for anything that is
+// Reads the whole file at `path` (links followed): its bytes, else a failure
+// whose code is the platform's error number and whose reason is
+// readErrorText's: ENOENT for an empty path or no file, EISDIR for a folder, EINVAL for anything that is
 // not a regular file (a named pipe, a device, a socket) and for a path
 // holding a NUL, EFBIG for a file over MaxFileSize (also one that grows
 // past it while being read), EACCES, EIO and the like as the system gives
 // them. Never waits on a pipe or a device. `stamp`, when given, receives
 // the file's identity taken before reading (ENOENT: an empty stamp).
-int readFile(const QString &path, QByteArray &data, Stamp *stamp = nullptr);
+Result<QByteArray> readFile(const QString &path, Stamp *stamp = nullptr);
 
-// The stamp of the file at `path` now (links followed), without reading it;
-// 0 or the error number (ENOENT when there is none).
-int stampOf(const QString &path, Stamp &stamp);
+// The stamp of the file at `path` now (links followed), without reading it,
+// or the failure (ENOENT when there is none).
+Result<Stamp> stampOf(const QString &path);
 
 // Replaces the file at `path` with `data` at once: the new bytes go into a
 // temporary file in the same folder (one without a name where the file
 // system allows, so a killed save leaves nothing), flushed to disk, given
 // the old file's permissions and owner, then put in the old file's place by
 // one rename. A symbolic link is written through to its target; a missing
-// file is created when its folder exists. 0 on success, else the error
-// number with the old file untouched: ENOENT (empty path, missing folder),
+// file is created when its folder exists. On failure the code is the error
+// number, and the old file is untouched: ENOENT (empty path, missing folder),
 // EACCES (read-only file or folder), EISDIR, EINVAL (not a regular file),
 // ENOSPC, EFBIG, ...
 //
@@ -68,7 +70,8 @@ int stampOf(const QString &path, Stamp &stamp);
 // folder (killed while saving, or on a file system without unnamed files)
 // are removed first: only the current user's, and only once no running save
 // holds them (or after ten minutes where locks are not available).
-int replaceFile(const QString &path, const QByteArray &data, const Stamp *expected = nullptr);
+Result<void> replaceFile(const QString &path, const QByteArray &data,
+                         const Stamp *expected = nullptr);
 
 // The reason for an error number as the system words it ("Permission
 // denied"), but the reader's own two in its words: EFBIG as "larger than

@@ -911,9 +911,8 @@ QString readINI(const QString &file, const QString &section, const QString &key,
 {
     // Whatever cannot be read (missing, a folder, a pipe, too large) reads
     // as an empty file: every value its default.
-    QByteArray data;
-    DiskFile::readFile(file, data);
-    return readValue(data, section, key, defaultValue);
+    const Result<QByteArray> read = DiskFile::readFile(file);
+    return readValue(read.ok() ? read.value() : QByteArray(), section, key, defaultValue);
 }
 
 Result<void> writeINI(const QString &file, const QString &section, const QString &key,
@@ -940,11 +939,11 @@ Result<void> Batch::commit()
 {
     if (m_file.isEmpty())
         return failureOf(ENOENT);
-    QByteArray data;
     DiskFile::Stamp read;
-    const int err = DiskFile::readFile(m_file, data, &read);
-    if (err != 0 && err != ENOENT)
-        return failureOf(err); // never replace a file that could not be read
+    Result<QByteArray> got = DiskFile::readFile(m_file, &read);
+    if (!got.ok() && got.code() != ENOENT)
+        return failureOf(got.code()); // never replace a file that could not be read
+    QByteArray data = got.ok() ? std::move(got).value() : QByteArray();
     bool changed = false;
     for (const Change &c : std::as_const(m_changes))
         changed = (c.removal ? INIFile::removeSection(data, c.section)
@@ -953,7 +952,7 @@ Result<void> Batch::commit()
     if (!changed)
         return {};
     // Only onto the file these bytes came from (or still no file).
-    return Result<void>::fromError(DiskFile::replaceFile(m_file, data, &read));
+    return DiskFile::replaceFile(m_file, data, &read);
 }
 
 } // namespace INIFile

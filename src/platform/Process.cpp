@@ -18,8 +18,6 @@
 
 namespace Process {
 
-namespace {
-
 #ifdef Q_OS_WIN
 QString absoluteOf(const QString &path)
 {
@@ -36,7 +34,7 @@ QString folderOf(const QString &absolute)
 // the link, and that is the file that was checked and must be started.
 QString absoluteOf(const QString &path)
 {
-    if (QDir::isAbsolutePath(path))
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
         return path;
     return QDir::currentPath() + u'/' + path;
 }
@@ -46,6 +44,11 @@ QString folderOf(const QString &absolute)
     const qsizetype slash = absolute.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
 }
+#endif
+
+namespace {
+
+#ifndef Q_OS_WIN
 
 // A program installed inside a Wine prefix must run in that prefix, or it
 // will not find its registry and the game and trainer would not meet.

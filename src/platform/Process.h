@@ -34,6 +34,12 @@ struct Prepared {
     QList<QPair<QString, QString>> setVariables() const;
 };
 
+// `path` made absolute against the current folder (joined, not tidied: a
+// link's ".." stays where the system takes it); empty stays empty.
+QString absoluteOf(const QString &path);
+// The folder that holds the absolute path `absolute`.
+QString folderOf(const QString &absolute);
+
 // Settles `program` (relative paths against the current folder) and the
 // helper it needs. A Windows executable is handed to Wine on other
 // platforms.

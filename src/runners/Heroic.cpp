@@ -1,6 +1,7 @@
 #include "runners/Heroic.h"
 
 #include "platform/DiskFile.h"
+#include "runners/GamePath.h"
 #include "platform/Process.h"
 
 #include <QDir>
@@ -13,6 +14,10 @@
 namespace Heroic {
 
 namespace {
+
+using GamePath::absolute;
+using GamePath::Place;
+using GamePath::within;
 
 // Heroic's lists of installed games grow with the library but stay well
 // under a few MB; anything larger is not one of them.
@@ -37,53 +42,17 @@ QList<Installation> installations(const QString &home)
 // missing, too large, not a regular file or not JSON.
 QJsonDocument loadJson(const QString &path)
 {
-    DiskFile::Stamp stamp;
-    if (DiskFile::stampOf(path, stamp) != 0 || stamp.size > MaxJsonSize)
+    const Result<DiskFile::Stamp> stamp = DiskFile::stampOf(path);
+    if (!stamp.ok() || stamp.value().size > MaxJsonSize)
         return QJsonDocument();
-    QByteArray bytes;
-    if (DiskFile::readFile(path, bytes) != 0 || bytes.size() > MaxJsonSize)
+    const Result<QByteArray> read = DiskFile::readFile(path);
+    if (!read.ok() || read.value().size() > MaxJsonSize)
         return QJsonDocument();
+    const QByteArray &bytes = read.value();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     return error.error == QJsonParseError::NoError ? document : QJsonDocument();
 }
-
-// Heroic replaces a "~" in the paths it is given by the home.
-QString absolute(const QString &path, const QString &home)
-{
-    QString expanded = path.trimmed();
-    if (expanded == u'~' || expanded.startsWith(QLatin1String("~/")))
-        expanded = home + expanded.mid(1);
-    return QDir::isAbsolutePath(expanded) ? QDir::cleanPath(expanded) : QString();
-}
-
-bool within(const QString &path, const QString &folder)
-{
-    if (folder.isEmpty() || path.size() <= folder.size() || !path.startsWith(folder))
-        return false;
-    return folder.endsWith(u'/') || path.at(folder.size()) == u'/';
-}
-
-// One path as given and, where it exists, with its links resolved.
-struct Place {
-    QString clean;
-    QString canonical;
-
-    explicit Place(const QString &path)
-        : clean(QDir::cleanPath(path)), canonical(QFileInfo(clean).canonicalFilePath())
-    {
-    }
-
-    bool inside(const QString &folder) const
-    {
-        if (within(clean, folder))
-            return true;
-        if (canonical.isEmpty())
-            return false;
-        const QString resolved = QFileInfo(folder).canonicalFilePath();
-        return !resolved.isEmpty() && within(canonical, resolved);
-    }
-};
 
 // An installed game as its store's list has it.
 struct Entry {

@@ -1,10 +1,13 @@
 #include "runners/Lutris.h"
 
 #include "platform/DiskFile.h"
+#include "runners/GamePath.h"
 #include "platform/Process.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <yaml-cpp/yaml.h>
@@ -14,6 +17,11 @@
 namespace Lutris {
 
 namespace {
+
+using GamePath::absolute;
+using GamePath::expandHome;
+using GamePath::Place;
+using GamePath::within;
 
 // A game configuration is a few hundred bytes; anything past this is not
 // one, and parsing megabytes of YAML for every question would be slow.
@@ -45,13 +53,13 @@ QList<Installation> installations(const QString &home)
 // not a regular file.
 QByteArray readConfig(const QString &path)
 {
-    DiskFile::Stamp stamp;
-    if (DiskFile::stampOf(path, stamp) != 0 || stamp.size > MaxConfigSize)
+    const Result<DiskFile::Stamp> stamp = DiskFile::stampOf(path);
+    if (!stamp.ok() || stamp.value().size > MaxConfigSize)
         return QByteArray();
-    QByteArray bytes;
-    if (DiskFile::readFile(path, bytes) != 0 || bytes.size() > MaxConfigSize)
+    Result<QByteArray> read = DiskFile::readFile(path);
+    if (!read.ok() || read.value().size() > MaxConfigSize)
         return QByteArray();
-    return bytes;
+    return std::move(read).value();
 }
 
 // The document in `bytes`, or a null node when it is not YAML.
@@ -64,6 +72,32 @@ YAML::Node parseYaml(const QByteArray &bytes)
     } catch (...) {
         return YAML::Node();
     }
+}
+
+// The document of the configuration `file` whose bytes are `bytes`. Parsing
+// is nearly all a search costs, and a launch and the settings dialog search
+// the same unchanged files again and again: a parse is kept while the
+// file's bytes stay exactly what they were (compared whole, so no edit can
+// be missed).
+YAML::Node parsedConfig(const QString &file, const QByteArray &bytes)
+{
+    struct Parsed {
+        QByteArray bytes;
+        YAML::Node document;
+    };
+    static QMutex lock;
+    static QHash<QString, Parsed> parsed;
+    constexpr qsizetype MaxKept = 4096;
+
+    QMutexLocker locked(&lock);
+    const auto kept = parsed.constFind(file);
+    if (kept != parsed.constEnd() && kept->bytes == bytes)
+        return kept->document;
+    YAML::Node document = parseYaml(bytes);
+    if (parsed.size() >= MaxKept)
+        parsed.clear();
+    parsed.insert(file, {bytes, document});
+    return document;
 }
 
 YAML::Node loadYaml(const QString &path)
@@ -98,62 +132,6 @@ YAML::Node section(const YAML::Node &map, const char *key)
     }
     return YAML::Node();
 }
-
-// Lutris passes its paths through expanduser: "~" and "~/..." are the home.
-QString expandHome(const QString &path, const QString &home)
-{
-    if (path == u'~')
-        return home;
-    if (path.startsWith(QLatin1String("~/")))
-        return home + path.mid(1);
-    return path;
-}
-
-// An absolute, clean path, or empty for a relative one (which Lutris would
-// take against its own current folder, so it names nothing certain).
-QString absolute(const QString &path, const QString &home)
-{
-    const QString expanded = expandHome(path, home);
-    return QDir::isAbsolutePath(expanded) ? QDir::cleanPath(expanded) : QString();
-}
-
-bool within(const QString &path, const QString &folder)
-{
-    if (folder.isEmpty() || path.size() <= folder.size() || !path.startsWith(folder))
-        return false;
-    return folder.endsWith(u'/') || path.at(folder.size()) == u'/';
-}
-
-// One path as written and, where it exists, with its links resolved, so a
-// game reached through a link still matches.
-struct Place {
-    QString clean;
-    QString canonical;
-
-    explicit Place(const QString &path)
-        : clean(QDir::cleanPath(path)), canonical(QFileInfo(clean).canonicalFilePath())
-    {
-    }
-
-    bool sameAs(const QString &other) const
-    {
-        if (other == clean)
-            return true;
-        if (canonical.isEmpty())
-            return false;
-        return QFileInfo(other).canonicalFilePath() == canonical;
-    }
-
-    bool inside(const QString &folder) const
-    {
-        if (within(clean, folder))
-            return true;
-        if (canonical.isEmpty())
-            return false;
-        const QString resolved = QFileInfo(folder).canonicalFilePath();
-        return !resolved.isEmpty() && within(canonical, resolved);
-    }
-};
 
 // The config file is named "<slug>-<seconds since the epoch>.yml" when
 // Lutris writes it; the slug is the name without that stamp.
@@ -308,7 +286,7 @@ Found examine(const QString &file, const QByteArray &bytes, const QString &fileN
               const Installation &at, const QString &home)
 {
     Found found;
-    const YAML::Node document = parseYaml(bytes);
+    const YAML::Node document = parsedConfig(file, bytes);
     if (!document.IsMap())
         return found;
     const YAML::Node gameSection = section(document, "game");

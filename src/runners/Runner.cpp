@@ -24,18 +24,8 @@ const char *const kJoinVerb = "runinprefix";
 // umu refuses to start without a game id; this one asks for no game's fixes.
 const char *const kUmuGameId = "umu-default";
 
-QString absoluteOf(const QString &path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
-        return path;
-    return QDir::currentPath() + u'/' + path;
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+using Process::absoluteOf;
+using Process::folderOf;
 
 QString baseNameOf(const QString &path)
 {
@@ -200,9 +190,15 @@ QString describeEnvironment(const Environment &env)
                                     : tr("in the prefix %1 with %2").arg(env.prefix, build);
     }
     case Environment::Proton:
-    case Environment::SteamProton:
-        return tr("in the prefix %1 with %2")
-            .arg(env.prefix, env.buildName.isEmpty() ? env.proton : env.buildName);
+    case Environment::SteamProton: {
+        // A build not chosen yet is still named, so the text never reads
+        // "with" and nothing.
+        const QString build = !env.buildName.isEmpty() ? env.buildName
+                              : !env.proton.isEmpty()  ? env.proton
+                                                       : tr("Proton");
+        return env.prefix.isEmpty() ? tr("with %1 in its default prefix").arg(build)
+                                    : tr("in the prefix %1 with %2").arg(env.prefix, build);
+    }
     }
     return QString();
 }
@@ -344,6 +340,7 @@ Side throughSteam(const Steam::Installation &steam, const QString &appId, const 
 {
     Side side;
     side.start = base(program, switchText);
+    side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
     const QStringList command = Steam::command(steam);
     if (command.isEmpty()) {
         side.refusal = tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
@@ -356,7 +353,6 @@ Side throughSteam(const Steam::Installation &steam, const QString &appId, const 
     side.start.helperArguments = command.mid(1);
     side.start.helperArguments << QStringLiteral("-applaunch") << appId;
     side.start.passProgram = false;
-    side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
     return side;
 }
 

@@ -15,10 +15,10 @@ const QLatin1String FlatpakId("com.valvesoftware.Steam");
 
 std::optional<KeyValues::Node> readKeyValues(const QString &path, const QStringList &only = {})
 {
-    QByteArray data;
-    if (DiskFile::readFile(path, data) != 0)
+    const Result<QByteArray> read = DiskFile::readFile(path);
+    if (!read.ok())
         return std::nullopt;
-    return KeyValues::parse(data, only);
+    return KeyValues::parse(read.value(), only);
 }
 
 QString canonical(const QString &path)
@@ -101,10 +101,10 @@ std::optional<Manifest> parseManifest(const QByteArray &data, const QString &app
 
 std::optional<Manifest> readManifest(const QString &file, const QString &appId)
 {
-    QByteArray data;
-    if (DiskFile::readFile(file, data) != 0)
+    const Result<QByteArray> read = DiskFile::readFile(file);
+    if (!read.ok())
         return std::nullopt;
-    return parseManifest(data, appId);
+    return parseManifest(read.value(), appId);
 }
 
 // Whether `data` may name `folder` (as UTF-8, ASCII letters lowered):
@@ -134,9 +134,10 @@ std::optional<Manifest> manifestFor(const QString &library, const QString &folde
         const QString appId = file.mid(12, file.size() - 12 - 4);
         if (!isDigits(appId))
             continue;
-        QByteArray data;
-        if (DiskFile::readFile(steamapps.filePath(file), data) != 0 || !mayName(data, wanted))
+        const Result<QByteArray> read = DiskFile::readFile(steamapps.filePath(file));
+        if (!read.ok() || !mayName(read.value(), wanted))
             continue;
+        const QByteArray &data = read.value();
         auto m = parseManifest(data, appId);
         if (!m)
             continue;
@@ -273,9 +274,10 @@ QString buildName(const QString &folder, const Installation &steam, const QStrin
 // (dist/ before Proton 5.13) folder, such as its fonts and libraries.
 QString prefixBuild(const QString &compatData)
 {
-    QByteArray data;
-    if (DiskFile::readFile(compatData + QLatin1String("/config_info"), data) != 0)
+    const Result<QByteArray> read = DiskFile::readFile(compatData + QLatin1String("/config_info"));
+    if (!read.ok())
         return {};
+    const QByteArray &data = read.value();
     const QList<QByteArray> lines = data.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString line = QString::fromUtf8(lines.at(i)).trimmed();
@@ -297,9 +299,10 @@ QString prefixBuild(const QString &compatData)
 QString prefixVersion(const QString &compatData)
 {
     for (const QLatin1String file : {QLatin1String("/version"), QLatin1String("/config_info")}) {
-        QByteArray data;
-        if (DiskFile::readFile(compatData + file, data) != 0)
+        const Result<QByteArray> read = DiskFile::readFile(compatData + file);
+        if (!read.ok())
             continue;
+        const QByteArray &data = read.value();
         const QString first = QString::fromUtf8(data.left(data.indexOf('\n'))).trimmed();
         if (!first.isEmpty() && first.size() <= 200)
             return first;

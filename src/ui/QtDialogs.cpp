@@ -1,5 +1,7 @@
 #include "ui/QtDialogs.h"
 
+#include "ui/LaunchSettingsDialog.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -157,7 +159,9 @@ bool QtDialogs::showFileDialog(FileDialog &dialog, bool save)
 
 bool QtDialogs::launchSettings(LaunchSettings &dialog)
 {
-    // Not offered by the window yet.
-    Q_UNUSED(dialog);
-    return false;
+    LaunchSettingsDialog settings(dialog, owner());
+    if (settings.exec() != QDialog::Accepted)
+        return false;
+    dialog.settings = settings.settings();
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "Product.h"
+#include "app/Shortcut.h"
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
@@ -9,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -102,6 +105,75 @@ QString trainerBrowseFolder()
     return SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL);
 }
 
+// What became of one entry, in the user's words; empty when nothing was
+// asked of that place.
+QString shortcutWritten(const Shortcut::Written &written, bool desktop)
+{
+    switch (written.outcome) {
+    case Shortcut::Outcome::NotAsked:
+        return QString();
+    case Shortcut::Outcome::Created:
+        //: %1 the entry's path.
+        return (desktop ? frmMain::tr("The shortcut was put on the desktop: %1")
+                        : frmMain::tr("The shortcut was added to the applications menu: %1"))
+            .arg(written.path);
+    case Shortcut::Outcome::Updated:
+        return (desktop ? frmMain::tr("The shortcut on the desktop was brought up to date: %1")
+                        : frmMain::tr("The shortcut in the applications menu was brought up to "
+                                      "date: %1"))
+            .arg(written.path);
+    case Shortcut::Outcome::NameTaken:
+        return frmMain::tr("%1 was not made for this VarnFile and was left as it was.")
+            .arg(written.path);
+    case Shortcut::Outcome::Failed:
+        //: %1 the path, %2 the system's reason ("Permission denied").
+        return (desktop ? frmMain::tr("The shortcut could not be put on the desktop at %1 (%2).")
+                        : frmMain::tr("The shortcut could not be written to %1 (%2)."))
+            .arg(written.path, errorText(written.error));
+    }
+    return QString();
+}
+
+// Makes the shortcuts of the saved VarnFile, asking before it replaces an
+// entry of the same name that belongs to something else; the message that
+// says what was done.
+QString createShortcut(const QString &varnFile, bool onDesktop)
+{
+    Shortcut::Request request;
+    request.varnFile = varnFile;
+    request.displayName = QFileInfo(varnFile).completeBaseName();
+    // The launch command is installed beside the program.
+    request.launcher = QCoreApplication::applicationDirPath() + QLatin1String("/vholt-launch");
+    request.onDesktop = onDesktop;
+    Shortcut::Result result = Shortcut::create(request);
+    const auto taken = [](const Shortcut::Written &w) {
+        return w.outcome == Shortcut::Outcome::NameTaken;
+    };
+    if (taken(result.menu) || taken(result.desktop)) {
+        const QString path = taken(result.menu) ? result.menu.path : result.desktop.path;
+        //: %1 the path of a desktop entry.
+        if (msgBox(frmMain::tr("%1 already exists and was not made for this VarnFile. Replace it?")
+                       .arg(path),
+                   Dialogs::YesNoQuestion)
+            == Dialogs::Yes) {
+            request.replaceOther = true;
+            result = Shortcut::create(request);
+        }
+    }
+    QStringList lines;
+    for (const QString &line :
+         {shortcutWritten(result.menu, false), shortcutWritten(result.desktop, true)})
+        if (!line.isEmpty())
+            lines << line;
+    const bool onDesktopNow = result.desktop.outcome == Shortcut::Outcome::Created
+                              || result.desktop.outcome == Shortcut::Outcome::Updated;
+    if (onDesktopNow && !result.desktop.trusted)
+        lines << frmMain::tr("The desktop may ask once before it launches the shortcut "
+                             "(\"Allow Launching\" in the shortcut's menu).");
+    // One paragraph for each place: the paths make long lines.
+    return lines.join(QLatin1String("\n\n"));
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
@@ -191,6 +263,8 @@ void frmMain::connectControls()
     connect(ui->mnuProjectSwitchTrainer, &QAction::triggered, this,
             &frmMain::mnuProjectSwitchTrainer_Click);
     connect(ui->mnuProjectLaunch, &QAction::triggered, this, &frmMain::mnuProjectLaunch_Click);
+    connect(ui->mnuProjectLaunchSettings, &QAction::triggered, this,
+            &frmMain::mnuProjectLaunchSettings_Click);
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
     connect(ui->mnuHelpCheckForUpdate, &QAction::triggered, this,
             &frmMain::mnuHelpCheckForUpdate_Click);
@@ -438,6 +512,36 @@ void frmMain::launchProject()
     // Started, or a launch already under way: nothing to tell.
     if (const QString message = SFile::launchMessage(launched); !message.isEmpty())
         msgBox(message, Dialogs::OkExclamation);
+}
+
+void frmMain::mnuProjectLaunchSettings_Click()
+{
+    Dialogs::LaunchSettings launch;
+    launch.settings = SFile::getLaunchSettings();
+    // The dialog shows what the programs in the window would do under the
+    // settings it holds, before any of them is kept.
+    launch.preview = [](const Runner::Settings &settings) {
+        Runner::Plan plan = SFile::planLaunch(settings);
+        // "Started directly" would say nothing true about a program the
+        // window does not name yet.
+        if (SFile::getGamePath().isEmpty() && !SFile::getTrainerLaunchesGame())
+            plan.gameText = tr("no game chosen yet");
+        if (SFile::getTrainerPath().isEmpty())
+            plan.trainerText = tr("no trainer chosen yet");
+        return plan;
+    };
+    // A shortcut launches the file as saved: none for a document that has
+    // no file, or whose file is not what the window shows.
+    if (!SFile::isUntitled() && !SFile::getFileFlag()) {
+        const QString varnFile = SFile::getFileName(false);
+        launch.createShortcut = [varnFile](bool onDesktop) {
+            return createShortcut(varnFile, onDesktop);
+        };
+    }
+    if (!dialogs().launchSettings(launch) || launch.settings == SFile::getLaunchSettings())
+        return;
+    SFile::setLaunchSettings(launch.settings);
+    SFile::setFileFlag(SFile::True, *this);
 }
 
 // ---- File commands --------------------------------------------------------

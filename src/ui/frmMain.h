@@ -67,6 +67,7 @@ public slots:
     void mnuProjrectSwitchGame_Click();
     void mnuProjectSwitchTrainer_Click();
     void mnuProjectLaunch_Click();
+    void mnuProjectLaunchSettings_Click();
 
     void mnuHelpAbout_Click();
     void mnuHelpCheckForUpdate_Click();

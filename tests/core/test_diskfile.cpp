@@ -43,12 +43,21 @@ QStringList entriesOf(const QString &folder)
     return names;
 }
 
+// What DiskFile::readFile gave: its error number (0: read), with the bytes
+// in `data` (empty on failure).
+int readInto(const QString &path, QByteArray &data, DiskFile::Stamp *stamp = nullptr)
+{
+    Result<QByteArray> read = DiskFile::readFile(path, stamp);
+    data = read.ok() ? std::move(read).value() : QByteArray();
+    return read.code();
+}
+
 // The error and the size of what DiskFile::readFile gave, as text, so that
 // it can come back from a child.
 QByteArray readOutcome(const QString &path)
 {
     QByteArray data;
-    const int err = DiskFile::readFile(path, data);
+    const int err = readInto(path, data);
     return QByteArray::number(err) + ' ' + QByteArray::number(data.size());
 }
 
@@ -92,7 +101,7 @@ private slots:
         QVERIFY(putFile(file, bytes));
         QByteArray data;
         DiskFile::Stamp stamp;
-        QCOMPARE(DiskFile::readFile(file, data, &stamp), 0);
+        QCOMPARE(readInto(file, data, &stamp), 0);
         QCOMPARE(data, bytes);
 #ifdef Q_OS_UNIX
         const struct stat st = statOf(file);
@@ -102,20 +111,21 @@ private slots:
         QCOMPARE(stamp.size, qint64(bytes.size()));
         QCOMPARE(stamp.modifiedNs, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
 #endif
-        DiskFile::Stamp now;
-        QCOMPARE(DiskFile::stampOf(file, now), 0);
-        QCOMPARE(now, stamp);
+        const Result<DiskFile::Stamp> now = DiskFile::stampOf(file);
+        QVERIFY(now.ok());
+        QCOMPARE(now.value(), stamp);
+        QCOMPARE(DiskFile::stampOf(path(QStringLiteral("missing"))).code(), ENOENT);
 
         // Through a link: the target's bytes and identity.
         QVERIFY(QFile::link(file, path(QStringLiteral("link.vhf"))));
         DiskFile::Stamp throughLink;
-        QCOMPARE(DiskFile::readFile(path(QStringLiteral("link.vhf")), data, &throughLink), 0);
+        QCOMPARE(readInto(path(QStringLiteral("link.vhf")), data, &throughLink), 0);
         QCOMPARE(data, bytes);
         QCOMPARE(throughLink, stamp);
 
         QVERIFY(putFile(path(QStringLiteral("empty")), QByteArray()));
         data = "left over";
-        QCOMPARE(DiskFile::readFile(path(QStringLiteral("empty")), data), 0);
+        QCOMPARE(readInto(path(QStringLiteral("empty")), data), 0);
         QVERIFY(data.isEmpty());
     }
 
@@ -124,19 +134,22 @@ private slots:
         QByteArray data = "left over";
         DiskFile::Stamp stamp;
         stamp.exists = true;
-        QCOMPARE(DiskFile::readFile(path(QStringLiteral("missing")), data, &stamp), ENOENT);
+        QCOMPARE(readInto(path(QStringLiteral("missing")), data, &stamp), ENOENT);
         QVERIFY(data.isEmpty());
         QCOMPARE(stamp, DiskFile::Stamp{});
-        QCOMPARE(DiskFile::readFile(QString(), data), ENOENT);
+        QCOMPARE(readInto(QString(), data), ENOENT);
         QVERIFY(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("dangling"))));
-        QCOMPARE(DiskFile::readFile(path(QStringLiteral("dangling")), data), ENOENT);
+        QCOMPARE(readInto(path(QStringLiteral("dangling")), data), ENOENT);
 
         // The system would read the file named by the part before the NUL.
         const QString file = path(QStringLiteral("doc.vhf"));
         QVERIFY(putFile(file, "secret"));
-        QCOMPARE(DiskFile::readFile(file + QChar(u'\0') + QStringLiteral(".txt"), data), EINVAL);
+        QCOMPARE(readInto(file + QChar(u'\0') + QStringLiteral(".txt"), data), EINVAL);
         QVERIFY(data.isEmpty());
-        QCOMPARE(DiskFile::replaceFile(file + QChar(u'\0') + QStringLiteral(".txt"), "x"), EINVAL);
+        // The reason in the reader's own words, as the user reads it.
+        QCOMPARE(DiskFile::readFile(file + QChar(u'\0')).failure().reason,
+                 DiskFile::readErrorText(EINVAL));
+        QCOMPARE(DiskFile::replaceFile(file + QChar(u'\0') + QStringLiteral(".txt"), "x").code(), EINVAL);
         QCOMPARE(fileBytes(file), QByteArray("secret"));
     }
 
@@ -148,7 +161,7 @@ private slots:
         QVERIFY(putFile(file, QByteArray()));
         QCOMPARE(::truncate(QFile::encodeName(file).constData(), off_t(DiskFile::MaxFileSize)), 0);
         QByteArray data;
-        QCOMPARE(DiskFile::readFile(file, data), 0);
+        QCOMPARE(readInto(file, data), 0);
         QCOMPARE(data.size(), qsizetype(DiskFile::MaxFileSize));
 #else
         QSKIP("sparse files by truncate");
@@ -230,7 +243,7 @@ private slots:
         const struct stat before = statOf(file);
 
         const HostileFiles::ChildResult r = HostileFiles::inChild(
-            [&] { return QByteArray::number(DiskFile::replaceFile(file, "[s]\nk=v\n")); });
+            [&] { return QByteArray::number(DiskFile::replaceFile(file, "[s]\nk=v\n").code()); });
         QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
         QCOMPARE(r.out.toInt(), error);
         QCOMPARE(statOf(file).st_ino, before.st_ino);
@@ -278,7 +291,7 @@ private slots:
 
         QByteArray data;
         DiskFile::Stamp read;
-        QCOMPARE(DiskFile::readFile(link, data, &read), absent ? ENOENT : 0);
+        QCOMPARE(readInto(link, data, &read), absent ? ENOENT : 0);
         const QByteArray edited = data + "[Game]\nPath=/g/game.exe\n";
 
         const auto makeChange = [&] {
@@ -314,7 +327,7 @@ private slots:
             changeAndLook();
         QVERIFY(!QTest::currentTestFailed());
 
-        QCOMPARE(DiskFile::replaceFile(link, edited, &read), error);
+        QCOMPARE(DiskFile::replaceFile(link, edited, &read).code(), error);
 
         QVERIFY(!QTest::currentTestFailed()); // the change itself was made
         QCOMPARE(fileBytes(other), otherBytes);
@@ -352,7 +365,7 @@ private slots:
         QStringList seen;
         DiskFile::Testing::setBeforeReplace([&] { seen = entriesOf(m_tmp->path()); });
 
-        QCOMPARE(DiskFile::replaceFile(file, "new bytes"), 0);
+        QCOMPARE(DiskFile::replaceFile(file, "new bytes").code(), 0);
 
         QCOMPARE(fileBytes(file), QByteArray("new bytes"));
         QCOMPARE(entriesOf(m_tmp->path()), QStringList{"doc.vhf"});
@@ -427,7 +440,7 @@ private slots:
             QCOMPARE(::link(native.constData(), QFile::encodeName(path(QStringLiteral("keep"))).constData()), 0);
         const QStringList before = entriesOf(m_tmp->path());
 
-        QCOMPARE(DiskFile::replaceFile(path(QStringLiteral("doc.vhf")), "[s]\nk=v\n"), 0);
+        QCOMPARE(DiskFile::replaceFile(path(QStringLiteral("doc.vhf")), "[s]\nk=v\n").code(), 0);
 
         if (holder >= 0)
             ::close(holder);

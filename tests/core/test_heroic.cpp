@@ -1,32 +1,14 @@
 #include "runners/Heroic.h"
 
+#include "support/TempHome.h"
+
 #include <QtTest>
 
 namespace {
 
 // A home with Heroic's configuration, native and Flatpak, as Heroic and its
 // store helpers (legendary, gogdl, nile) write it, and some damaged files.
-class HeroicHome
-{
-public:
-    bool valid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    QString at(const QString &text) const { return QString(text).replace(u'@', path()); }
-
-    bool put(const QString &relative, const QByteArray &bytes = QByteArray()) const
-    {
-        const QString file = at(QLatin1String("@/") + relative);
-        QDir().mkpath(QFileInfo(file).path());
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray data = QByteArray(bytes).replace('@', QFile::encodeName(path()));
-        return out.write(data) == data.size();
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using HeroicHome = TempHome;
 
 bool buildHome(const HeroicHome &home)
 {

@@ -1,5 +1,7 @@
 #include "runners/Lutris.h"
 
+#include "support/TempHome.h"
+
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -9,29 +11,7 @@ namespace {
 
 // A home with Lutris's folders as a user's would hold them: native and
 // Flatpak configurations, Wine and Proton builds, and damaged files.
-class LutrisHome
-{
-public:
-    bool valid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-
-    // `text` with every "@" replaced by the home.
-    QString at(const QString &text) const { return QString(text).replace(u'@', path()); }
-
-    bool put(const QString &relative, const QByteArray &bytes = QByteArray()) const
-    {
-        const QString file = at(QLatin1String("@/") + relative);
-        QDir().mkpath(QFileInfo(file).path());
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray data = QByteArray(bytes).replace('@', QFile::encodeName(path()));
-        return out.write(data) == data.size();
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using LutrisHome = TempHome;
 
 bool buildMainHome(const LutrisHome &home)
 {

@@ -294,6 +294,62 @@ private slots:
         QVERIFY2(Record(gameRecord).values(processKey).contains(QStringLiteral("trainer.exe")),
                  qPrintable(Record(gameRecord).values(processKey).join(QLatin1Char(' '))));
     }
+
+    // A trainer kept outside any prefix still runs in its game's: found
+    // from the game's path alone, or from the Lutris game that path
+    // belongs to (its prefix, its Wine build).
+    void trainerElsewhereJoinsTheGame_data()
+    {
+        QTest::addColumn<bool>("lutris");
+        QTest::newRow("game in a plain prefix") << false;
+        QTest::newRow("Lutris game") << true;
+    }
+
+    void trainerElsewhereJoinsTheGame()
+    {
+        QFETCH(bool, lutris);
+        QVERIFY(endServer(m_prefix)); // the pair before has ended
+        for (const QString &name : QDir(m_records).entryList(QDir::Files))
+            QVERIFY(QFile::remove(m_records + u'/' + name));
+
+        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+        const QString config = home + QStringLiteral("/.config/lutris/games/probe-game-1700000000.yml");
+        if (lutris) {
+            QVERIFY(QDir().mkpath(QFileInfo(config).absolutePath()));
+            QFile yaml(config);
+            QVERIFY(yaml.open(QIODevice::WriteOnly));
+            yaml.write("game:\n  exe: '" + m_game.toUtf8() + "'\n  prefix: '" + m_prefix.toUtf8()
+                       + "'\nwine:\n  version: custom\n  custom_wine_path: " + m_wine.toUtf8()
+                       + "\n");
+        }
+        const QString trainer = at(QStringLiteral("Elsewhere/trainer.exe"));
+        QVERIFY(QFileInfo::exists(trainer) || copyProbe(m_game, trainer));
+
+        SFile::resetFile();
+        SFile::setGamePath(m_game);
+        SFile::setTrainerPath(trainer);
+        SFile::setFileName(at(QStringLiteral("Elsewhere.vhf")));
+        SFile::setFileFlag(SFile::False, m_window);
+        const Runner::Plan plan = SFile::planLaunch();
+        if (lutris)
+            QCOMPARE(plan.trainer.helper, m_wine);
+        QCOMPARE(plan.trainer.winePrefix, m_prefix);
+        const SFile::Launched launched = SFile::launchFile();
+        if (lutris)
+            QFile::remove(config);
+        QCOMPARE(int(launched.result), int(SFile::LaunchResult::Ok));
+
+        const QString gameRecord = m_records + QStringLiteral("/game.txt");
+        const QString trainerRecord = m_records + QStringLiteral("/trainer.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(gameRecord) && QFileInfo::exists(trainerRecord),
+                                 kStartTimeout);
+        const Record record(trainerRecord);
+        QCOMPARE(canonical(record.value(QStringLiteral("module.unix"))), canonical(trainer));
+        QCOMPARE(canonical(record.value(QStringLiteral("drive_c.unix"))),
+                 canonical(m_prefix + QStringLiteral("/drive_c")));
+        QVERIFY2(record.values(QStringLiteral("process")).contains(QStringLiteral("game.exe")),
+                 qPrintable(record.values(QStringLiteral("process")).join(u' ')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWine)

@@ -81,6 +81,7 @@ const MenuItem kMenus[] = {
     {"mnuProjectSwitchTrainer", "mnuProjectSwitch", "&Trainer...", ""},
     {"mnuProjectDash2", "mnuProject", "-", ""},
     {"mnuProjectLaunch", "mnuProject", "&Launch", "Ctrl+L"},
+    {"mnuProjectLaunchSettings", "mnuProject", "Launch Se&ttings...", ""},
     {"mnuHelp", "menuBar", "&Help", ""},
     {"mnuHelpAbout", "mnuHelp", "&About...", ""},
     {"mnuHelpCheckForUpdate", "mnuHelp", "&Check for Update", ""},

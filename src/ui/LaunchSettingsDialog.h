@@ -1,0 +1,98 @@
+#pragma once
+
+#include "document/Dialogs.h"
+#include "runners/Runner.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+// The Launch Settings dialog: for the game and the trainer, how each will
+// start as found now and the user's choice of how; when the trainer starts
+// and whether it closes with the game; and a shortcut to the saved
+// VarnFile. Shown by QtDialogs::launchSettings.
+class LaunchSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LaunchSettingsDialog(const Dialogs::LaunchSettings &launch,
+                                  QWidget *parent = nullptr);
+    ~LaunchSettingsDialog() override;
+
+    // The choices the dialog holds now. Fields the chosen method does not
+    // use are left out, so that a choice put back to Automatic is the
+    // default again and leaves no trace in the VarnFile.
+    Runner::Settings settings() const;
+
+    // The user's names for the methods, as the choice lists show them.
+    static QString methodName(Runner::Method method);
+
+private:
+    // One program's group of controls.
+    struct Side {
+        QGroupBox *group = nullptr;
+        QFormLayout *form = nullptr;
+        QLabel *found = nullptr;
+        QComboBox *method = nullptr;
+        QLabel *programLabel = nullptr;
+        QHBoxLayout *programRow = nullptr;
+        QLineEdit *program = nullptr;
+        QPushButton *browseProgram = nullptr;
+        QHBoxLayout *prefixRow = nullptr;
+        QLineEdit *prefix = nullptr;
+        QPushButton *browsePrefix = nullptr;
+        QLineEdit *appId = nullptr; // the game's only
+    };
+
+    void buildSide(Side &side, const QString &title, const QString &name,
+                   const QString &methodCaption, bool throughSteam);
+    void alignLabelColumns();
+    static QString programCaption(Runner::Method method);
+    QWidget *buildRefusal();
+    QWidget *buildTrainerStart();
+    QWidget *buildShortcut();
+    void load(const Runner::Settings &settings);
+
+    static Runner::Method methodOf(const Side &side);
+    static Runner::Choice choiceOf(const Side &side);
+    void showMethodFields(Side &side);
+    void browseProgram(Side &side);
+    void browsePrefix(Side &side);
+    void refreshPreview();
+    void refreshTrainerStart();
+    void refreshAccept();
+    void createShortcut();
+
+    const std::function<Runner::Plan(const Runner::Settings &)> m_preview;
+    const std::function<QString(bool)> m_createShortcut;
+    // The choices the texts shown were found for: leaving a field that was
+    // not changed asks the launchers' files nothing.
+    std::optional<std::pair<Runner::Choice, Runner::Choice>> m_previewed;
+
+    Side m_game;
+    Side m_trainer;
+    QWidget *m_refusalBox = nullptr;
+    QLabel *m_refusal = nullptr;
+    QRadioButton *m_withGame = nullptr;
+    QRadioButton *m_afterDelay = nullptr;
+    QRadioButton *m_whenRunning = nullptr;
+    QSpinBox *m_delay = nullptr;
+    QSpinBox *m_waitLimit = nullptr;
+    QCheckBox *m_closeTrainer = nullptr;
+    QPushButton *m_shortcut = nullptr;
+    QCheckBox *m_onDesktop = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
+};

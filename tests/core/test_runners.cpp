@@ -1,0 +1,591 @@
+// How each program of a launch starts, where its game lives: small Steam,
+// Lutris and Heroic trees under a temporary home, and stand-ins for steam,
+// flatpak, lutris, heroic, umu-run, proton and wine that note what they
+// were given (arguments, working folder, the variables that matter). The
+// launch is the document's own, so the checks and refusals are the ones a
+// user meets.
+
+#include "document/SFile.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+namespace {
+
+const int kStartTimeout = 60000; // a loaded machine may be slow to start a shell
+
+// The variables a runner may set; anything else the stand-ins inherit.
+const char *const kVariables[] = {"WINEPREFIX",  "STEAM_COMPAT_DATA_PATH",
+                                  "STEAM_COMPAT_CLIENT_INSTALL_PATH", "PROTONPATH",
+                                  "GAMEID",      "PROTON_VERB"};
+
+// One file of a tree: "path" (below the home, "@" is the home in contents),
+// its contents, and whether it is a stand-in program (contents ignored).
+struct Entry {
+    QString path;
+    QByteArray contents;
+    bool standIn = false;
+};
+using Tree = QList<Entry>;
+
+Entry file(const char *path, const char *contents = "")
+{
+    return {QString::fromUtf8(path), QByteArray(contents), false};
+}
+Entry standIn(const char *path)
+{
+    return {QString::fromUtf8(path), QByteArray(), true};
+}
+Entry folder(const char *path)
+{
+    return {QString::fromUtf8(path) + u'/', QByteArray(), false};
+}
+// A Windows program: what Wine and Proton are for.
+Entry windowsProgram(const char *path)
+{
+    return file(path, "MZ\x90\0 not really a program");
+}
+
+const char *const kSteam = ".local/share/Steam";
+
+Tree steamGame()
+{
+    return {
+        file(".local/share/Steam/steamapps/appmanifest_620.acf",
+             "\"AppState\"\n{\n\t\"appid\"\t\t\"620\"\n\t\"name\"\t\t\"Portal 2\"\n"
+             "\t\"installdir\"\t\t\"Portal 2\"\n}\n"),
+        windowsProgram(".local/share/Steam/steamapps/common/Portal 2/portal2.exe"),
+        file(".local/share/Steam/config/config.vdf",
+             "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" {\n"
+             "\"CompatToolMapping\" { \"620\" { \"name\" \"proton_9\" \"config\" \"\" } }\n"
+             "} } } }\n"),
+    };
+}
+
+Tree protonNine()
+{
+    return {
+        file(".local/share/Steam/steamapps/appmanifest_2805730.acf",
+             "\"AppState\" { \"appid\" \"2805730\" \"name\" \"Proton 9.0\" "
+             "\"installdir\" \"Proton 9.0\" }"),
+        standIn(".local/share/Steam/steamapps/common/Proton 9.0/proton"),
+    };
+}
+
+Tree steamPrefix()
+{
+    return {folder(".local/share/Steam/steamapps/compatdata/620/pfx/drive_c")};
+}
+
+Tree lutrisGame(const char *version = "lutris-7.2-x86_64")
+{
+    return {
+        file(".config/lutris/games/the-witcher-1700000001.yml",
+             QByteArray(QByteArray("game:\n  exe: @/Games/witcher/witcher.exe\n"
+                                   "  prefix: @/Games/witcher/pfx\nwine:\n  version: ")
+                        + version + "\n")
+                 .constData()),
+        windowsProgram("Games/witcher/witcher.exe"),
+        folder("Games/witcher/pfx/drive_c"),
+    };
+}
+
+Tree heroicGame()
+{
+    return {
+        file(".config/heroic/legendaryConfig/legendary/installed.json",
+             R"({"Quail": {"app_name": "Quail", "title": "Quail Game", "platform": "Windows",
+                 "install_path": "@/Games/Heroic/Quail", "executable": "quail.exe"}})"),
+        file(".config/heroic/GamesConfig/Quail.json",
+             R"({"Quail": {"winePrefix": "@/Games/Heroic/Prefixes/Quail",
+                 "wineVersion": {"bin": "@/.config/heroic/tools/wine/Wine-GE-8/bin/wine",
+                                 "name": "Wine-GE-8", "type": "wine"}}})"),
+        windowsProgram("Games/Heroic/Quail/quail.exe"),
+        folder("Games/Heroic/Prefixes/Quail/drive_c"),
+        standIn(".config/heroic/tools/wine/Wine-GE-8/bin/wine"),
+    };
+}
+
+Runner::Choice choice(Runner::Method method, const char *program = "", const char *prefix = "",
+                      const char *appId = "")
+{
+    return {method, QString::fromUtf8(program), QString::fromUtf8(prefix),
+            QString::fromUtf8(appId)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Tree)
+Q_DECLARE_METATYPE(Runner::Settings)
+
+class TestRunners : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_home = nullptr;
+    QString m_records;
+    QByteArray m_path, m_homeVariable;
+    ScriptedDialogs m_dialogs;
+    TitleRecorder m_window;
+
+    QString home() const { return m_home->path(); }
+
+    // A stand-in that notes its own path below the home, each argument in
+    // brackets, the folder it runs in, and the variables that matter.
+    bool writeStandIn(const QString &path)
+    {
+        QByteArray script = "#!/bin/sh\nout=\"$RUNNER_RECORDS/$$\"\n{\nprintf '%s' '" +
+                            QFile::encodeName(QDir(home()).relativeFilePath(path)) + "'\n"
+                            "for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
+                            "printf '\\ncwd=%s\\n' \"$(pwd)\"\n";
+        for (const char *variable : kVariables)
+            script += QByteArray("[ -n \"${") + variable + "+set}\" ] && printf '%s=%s\\n' " +
+                      variable + " \"$" + variable + "\"\n";
+        script += "} > \"$out.part\"\n/bin/mv \"$out.part\" \"$out\"\n";
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(script) != script.size())
+            return false;
+        f.close();
+        return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool build(const Tree &tree)
+    {
+        for (const Entry &entry : tree) {
+            const QString path = home() + u'/' + entry.path;
+            if (entry.path.endsWith(u'/')) {
+                if (!QDir().mkpath(path))
+                    return false;
+                continue;
+            }
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+                return false;
+            if (entry.standIn) {
+                if (!writeStandIn(path))
+                    return false;
+                continue;
+            }
+            QFile f(path);
+            const QByteArray contents =
+                QByteArray(entry.contents).replace('@', QFile::encodeName(home()));
+            if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size())
+                return false;
+        }
+        return true;
+    }
+
+    // What the stand-ins noted, "@" for the home, sorted: game and trainer
+    // start detached, in no fixed order.
+    QStringList records() const
+    {
+        QStringList out;
+        const QDir dir(m_records);
+        for (const QString &name : dir.entryList(QDir::Files)) {
+            if (name.endsWith(QLatin1String(".part")))
+                continue;
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            QString text = QString::fromUtf8(f.readAll()).trimmed();
+            text.replace(home(), QStringLiteral("@"));
+            text.replace(u'\n', QStringLiteral(" | "));
+            out << text;
+        }
+        out.sort();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setDialogs(&m_dialogs);
+        m_path = qgetenv("PATH");
+        m_homeVariable = qgetenv("HOME");
+        for (const char *variable : kVariables)
+            qunsetenv(variable);
+    }
+
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(m_home->isValid());
+        m_records = m_home->filePath(QStringLiteral(".records"));
+        QVERIFY(QDir().mkpath(m_records));
+        qputenv("RUNNER_RECORDS", QFile::encodeName(m_records));
+        qputenv("HOME", QFile::encodeName(home()));
+        // The stand-ins are all there is: a real wine or steam must not run.
+        QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("bin"))));
+        qputenv("PATH", QFile::encodeName(m_home->filePath(QStringLiteral("bin"))));
+        SFile::resetFile();
+        m_dialogs.reset();
+    }
+
+    void cleanup()
+    {
+        qputenv("PATH", m_path);
+        qputenv("HOME", m_homeVariable);
+        QDir::setCurrent(QDir::tempPath());
+        delete m_home;
+        m_home = nullptr;
+        QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.texts().join(u'\n')));
+    }
+
+    // Layout and paths in; what runs (arguments, folder, variables) out, or
+    // the one message that refuses the launch with nothing started.
+    void launch_data()
+    {
+        QTest::addColumn<Tree>("tree");
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("gameSwitch");
+        QTest::addColumn<QString>("trainer");
+        QTest::addColumn<Runner::Settings>("settings");
+        QTest::addColumn<QStringList>("runs");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("texts"); // how the plan words each start
+
+        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
+        const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
+        const QString witcher = QStringLiteral("@/Games/witcher/witcher.exe");
+        const QString quail = QStringLiteral("@/Games/Heroic/Quail/quail.exe");
+        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
+        const Runner::Settings automatic;
+        const QString protonTrainer =
+            QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
+                           "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                           "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                           "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam");
+
+        QTest::newRow("Steam game: Steam starts it, the trainer joins its Proton prefix")
+            << steamGame() + protonNine() + steamPrefix() + trainer + Tree{standIn("bin/steam")}
+            << portal << "-novid +map a b" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/steam [-applaunch] [620] [-novid +map a b] | "
+                                          "cwd=@/.local/share/Steam/steamapps/common/Portal 2"),
+                           protonTrainer}
+            << QString()
+            << QStringList{QStringLiteral("Steam game \"Portal 2\" (app 620): started by Steam"),
+                           QStringLiteral("in the game's prefix "
+                                          "@/.local/share/Steam/steamapps/compatdata/620/pfx with "
+                                          "Proton 9.0")};
+
+        Runner::Settings throughSteam;
+        throughSteam.game = choice(Runner::Method::Steam, "", "", "620");
+        QTest::newRow("Flatpak Steam, chosen by app id")
+            << Tree{file(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
+                         "appmanifest_620.acf",
+                         "\"AppState\" { \"appid\" \"620\" \"name\" \"Portal 2\" \"installdir\" "
+                         "\"Portal 2\" }"),
+                    windowsProgram(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
+                                   "common/Portal 2/portal2.exe"),
+                    standIn("bin/flatpak"), standIn("bin/wine")}
+                   + trainer
+            << "@/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2/portal2.exe"
+            << "" << trainerExe << throughSteam
+            << QStringList{QStringLiteral("bin/flatpak [run] [com.valvesoftware.Steam] [-applaunch] "
+                                          "[620] | cwd=@/.var/app/com.valvesoftware.Steam/.local/"
+                                          "share/Steam/steamapps/common/Portal 2"),
+                           // A native game: no Proton, so the trainer goes by its own path.
+                           QStringLiteral("bin/wine [@/Trainers/trainer.exe] | cwd=@/Trainers")}
+            << QString() << QStringList();
+
+        QTest::newRow("Steam game that never ran: no prefix yet")
+            << steamGame() + protonNine() + trainer + Tree{standIn("bin/steam")} << portal << ""
+            << trainerExe << automatic << QStringList()
+            << "Start \"Portal 2\" once from Steam so that Proton makes its prefix, then launch again."
+            << QStringList();
+        QTest::newRow("Steam game whose Proton is not installed")
+            << steamGame() + steamPrefix() + trainer + Tree{standIn("bin/steam")} << portal << ""
+            << trainerExe << automatic << QStringList()
+            << "The Proton build \"Proton 9.0\" that runs \"Portal 2\" is not installed. Install it "
+               "in Steam, then launch again."
+            << QStringList();
+        QTest::newRow("Steam game without Steam to start it")
+            << steamGame() + protonNine() + steamPrefix() + trainer << portal << "" << trainerExe
+            << automatic << QStringList()
+            << "\"Portal 2\" is a Steam game, but Steam cannot be started from here (no \"steam\" "
+               "on the PATH). Install Steam, then launch again."
+            << QStringList();
+
+        QTest::newRow("Lutris game: Lutris starts it, the trainer runs in its prefix with its Wine")
+            << lutrisGame() + trainer
+                   + Tree{standIn(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"),
+                          standIn("bin/lutris")}
+            << witcher << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/lutris [lutris:rungame/the-witcher] | cwd=@/Games/witcher"),
+                           QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine "
+                                          "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Games/witcher/pfx")}
+            << QString()
+            << QStringList{QStringLiteral("Lutris game \"the-witcher\": started by Lutris"),
+                           QStringLiteral("in the prefix @/Games/witcher/pfx with lutris-7.2-x86_64")};
+        QTest::newRow("Lutris game with a switch: started as Lutris would, with it")
+            << lutrisGame() + trainer
+                   + Tree{standIn(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"),
+                          standIn("bin/lutris")}
+            << witcher << "-skipmovie" << trainerExe << automatic
+            << QStringList{QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine "
+                                          "[@/Games/witcher/witcher.exe] [-skipmovie] | cwd=@/Games/witcher | "
+                                          "WINEPREFIX=@/Games/witcher/pfx"),
+                           QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine "
+                                          "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Games/witcher/pfx")}
+            << QString() << QStringList();
+        QTest::newRow("Lutris game whose Wine build is gone")
+            << lutrisGame() + trainer + Tree{standIn("bin/lutris")} << witcher << "" << trainerExe
+            << automatic << QStringList()
+            << "The Wine build \"lutris-7.2-x86_64\" for \"the-witcher\" is missing "
+               "(@/.local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine). Install it again, "
+               "or choose another under Launch Settings, then launch again."
+            << QStringList();
+        QTest::newRow("Lutris game on a Proton build, through umu")
+            << lutrisGame("GE-Proton8-26") + trainer
+                   + Tree{standIn(".local/share/lutris/runners/wine/GE-Proton8-26/proton"),
+                          standIn("bin/lutris"), standIn("bin/umu-run")}
+            << witcher << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/lutris [lutris:rungame/the-witcher] | cwd=@/Games/witcher"),
+                           QStringLiteral("bin/umu-run [@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Games/witcher/pfx | "
+                                          "PROTONPATH=@/.local/share/lutris/runners/wine/GE-Proton8-26 | "
+                                          "GAMEID=umu-default | PROTON_VERB=runinprefix")}
+            << QString() << QStringList();
+        QTest::newRow("Lutris game on a Proton build, no umu: the build's own Wine")
+            << lutrisGame("GE-Proton8-26") + trainer
+                   + Tree{standIn(".local/share/lutris/runners/wine/GE-Proton8-26/proton"),
+                          standIn(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine"),
+                          standIn("bin/lutris")}
+            << witcher << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/lutris [lutris:rungame/the-witcher] | cwd=@/Games/witcher"),
+                           QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine "
+                                          "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Games/witcher/pfx")}
+            << QString() << QStringList();
+
+        QTest::newRow("Heroic game: Heroic starts it, the trainer runs in its prefix with its Wine")
+            << heroicGame() + trainer + Tree{standIn("bin/heroic")} << quail << "" << trainerExe
+            << automatic
+            << QStringList{QStringLiteral("bin/heroic [--no-gui] "
+                                          "[heroic://launch?appName=Quail&runner=legendary] | "
+                                          "cwd=@/Games/Heroic/Quail"),
+                           QStringLiteral(".config/heroic/tools/wine/Wine-GE-8/bin/wine "
+                                          "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Games/Heroic/Prefixes/Quail")}
+            << QString()
+            << QStringList{QStringLiteral("Heroic game \"Quail Game\": started by Heroic"),
+                           QStringLiteral("in the prefix @/Games/Heroic/Prefixes/Quail with Wine-GE-8")};
+
+        QTest::newRow("plain prefix: the trainer joins the game's prefix")
+            << Tree{windowsProgram("Wine/racing/drive_c/Games/Racing/racing.exe"),
+                    standIn("bin/wine")}
+                   + trainer
+            << "@/Wine/racing/drive_c/Games/Racing/racing.exe" << "-w" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/wine [@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Wine/racing"),
+                           QStringLiteral("bin/wine [@/Wine/racing/drive_c/Games/Racing/racing.exe] "
+                                          "[-w] | cwd=@/Wine/racing/drive_c/Games/Racing | "
+                                          "WINEPREFIX=@/Wine/racing")}
+            << QString() << QStringList();
+        QTest::newRow("Linux programs start directly")
+            << Tree{standIn("Games/native/run.sh"), standIn("Trainers/trainer.sh")}
+            << "@/Games/native/run.sh" << "" << "@/Trainers/trainer.sh" << automatic
+            << QStringList{QStringLiteral("Games/native/run.sh | cwd=@/Games/native"),
+                           QStringLiteral("Trainers/trainer.sh | cwd=@/Trainers")}
+            << QString()
+            << QStringList{QStringLiteral("started directly"), QStringLiteral("started directly")};
+
+        Runner::Settings wineChosen;
+        wineChosen.game = choice(Runner::Method::Wine, "@/wines/staging/bin/wine", "@/prefixes/mine");
+        QTest::newRow("Wine chosen for the game: the trainer follows it")
+            << steamGame() + protonNine() + steamPrefix() + trainer
+                   + Tree{standIn("wines/staging/bin/wine"), folder("prefixes/mine"),
+                          standIn("bin/steam")}
+            << portal << "" << trainerExe << wineChosen
+            << QStringList{QStringLiteral("wines/staging/bin/wine "
+                                          "[@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe] | "
+                                          "cwd=@/.local/share/Steam/steamapps/common/Portal 2 | "
+                                          "WINEPREFIX=@/prefixes/mine"),
+                           QStringLiteral("wines/staging/bin/wine [@/Trainers/trainer.exe] | "
+                                          "cwd=@/Trainers | WINEPREFIX=@/prefixes/mine")}
+            << QString() << QStringList();
+
+        Runner::Settings protonChosen;
+        protonChosen.game = choice(Runner::Method::Direct);
+        protonChosen.trainer = choice(Runner::Method::Proton,
+                                      "@/.local/share/Steam/steamapps/common/Proton 9.0",
+                                      "@/.local/share/Steam/steamapps/compatdata/620/pfx");
+        QTest::newRow("game started directly, trainer in a chosen Steam prefix")
+            << steamGame() + protonNine() + steamPrefix() + trainer
+                   + Tree{standIn("Games/native/run.sh")}
+            << "@/Games/native/run.sh" << "" << trainerExe << protonChosen
+            << QStringList{QStringLiteral("Games/native/run.sh | cwd=@/Games/native"), protonTrainer}
+            << QString() << QStringList();
+
+        Runner::Settings missingPrefix;
+        missingPrefix.trainer = choice(Runner::Method::Wine, "", "@/prefixes/gone");
+        QTest::newRow("chosen prefix missing")
+            << trainer + Tree{standIn("Games/native/run.sh"), standIn("bin/wine")}
+            << "@/Games/native/run.sh" << "" << trainerExe << missingPrefix << QStringList()
+            << "The prefix @/prefixes/gone of \"run\" does not exist. Start \"run\" once from its "
+               "launcher so that it makes the prefix, or choose another under Launch Settings, "
+               "then launch again."
+            << QStringList();
+        Runner::Settings noProton;
+        noProton.trainer = choice(Runner::Method::Proton, "@/protons/none", "@/prefixes/p");
+        QTest::newRow("chosen Proton folder without Proton")
+            << trainer + Tree{standIn("Games/native/run.sh"), folder("protons/none"), folder("prefixes/p")}
+            << "@/Games/native/run.sh" << "" << trainerExe << noProton << QStringList()
+            << "There is no Proton build in @/protons/none (no \"proton\" in it). Choose the folder "
+               "of a Proton build under Launch Settings, then launch again."
+            << QStringList();
+    }
+
+    void launch()
+    {
+        QFETCH(Tree, tree);
+        QFETCH(QString, game);
+        QFETCH(QString, gameSwitch);
+        QFETCH(QString, trainer);
+        QFETCH(Runner::Settings, settings);
+        QFETCH(QStringList, runs);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, texts);
+
+        QVERIFY(build(tree));
+        const auto inHome = [this](QString text) { return text.replace(u'@', home()); };
+        for (Runner::Choice *side : {&settings.game, &settings.trainer}) {
+            side->program = inHome(side->program);
+            side->prefix = inHome(side->prefix);
+        }
+        SFile::setGamePath(inHome(game));
+        SFile::setGameSwitch(gameSwitch);
+        SFile::setTrainerPath(inHome(trainer));
+        SFile::setLaunchSettings(settings);
+        SFile::setFileName(m_home->filePath(QStringLiteral("pair.vhf")));
+        SFile::setFileFlag(SFile::False, m_window);
+
+        const Runner::Plan plan = SFile::planLaunch();
+        if (!texts.isEmpty()) {
+            QCOMPARE(plan.gameText, inHome(texts.value(0)));
+            QCOMPARE(plan.trainerText, inHome(texts.value(1)));
+        }
+
+        const SFile::Launched launched = SFile::launchFile();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(int(launched.result), int(SFile::LaunchResult::Refused));
+            QCOMPARE(launched.failure.reason, inHome(refusal));
+            QCOMPARE(SFile::launchMessage(launched), inHome(refusal));
+            // Given the time a start would take, still nothing ran.
+            QTest::qWait(300);
+            QCOMPARE(records(), QStringList());
+            return;
+        }
+        QCOMPARE(int(launched.result), int(SFile::LaunchResult::Ok));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), runs.size(), kStartTimeout);
+        QStringList expected = runs;
+        expected.sort();
+        QCOMPARE(records(), expected);
+    }
+
+    // When the trainer starts the game, only the trainer runs, still in
+    // its game's prefix: found from the game's path though the game is
+    // not started.
+    void trainerStartsTheGame()
+    {
+        QVERIFY(build(steamGame() + protonNine() + steamPrefix()
+                      + Tree{windowsProgram("Trainers/trainer.exe"), standIn("bin/steam")}));
+        SFile::setGamePath(home() + QStringLiteral("/.local/share/Steam/steamapps/common/Portal 2/portal2.exe"));
+        SFile::setTrainerPath(home() + QStringLiteral("/Trainers/trainer.exe"));
+        SFile::setTrainerSwitch(QStringLiteral("-attach"));
+        SFile::setTrainerLaunchesGame(true);
+        SFile::setFileName(m_home->filePath(QStringLiteral("pair.vhf")));
+        SFile::setFileFlag(SFile::False, m_window);
+
+        QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, kStartTimeout);
+        QTest::qWait(300);
+        QCOMPARE(records(),
+                 QStringList{QStringLiteral(
+                     ".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
+                     "[@/Trainers/trainer.exe] [-attach] | cwd=@/Trainers | "
+                     "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                     "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam")});
+    }
+
+    // The choices travel in the file: absent while all are automatic, so
+    // such files keep their bytes; read back exactly; gone again once the
+    // user returns to the defaults.
+    void settingsSaved()
+    {
+        const QString path = m_home->filePath(QStringLiteral("pair.vhf"));
+        const QByteArray plain = "[General]\r\nVHF.Version=1.0\r\n[Trainer]\r\n"
+                                 "TrainerLaunchesGame=false\r\nPath=t.exe\r\nSwitch=\r\n[Game]\r\n"
+                                 "LaunchGameFirst=false\r\nPath=g.exe\r\nSwitch=\r\n";
+        SFile::setGamePath(QStringLiteral("g.exe"));
+        SFile::setTrainerPath(QStringLiteral("t.exe"));
+        QVERIFY(SFile::saveFile(m_window, path).ok());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), plain);
+        f.close();
+
+        Runner::Settings chosen;
+        chosen.game = choice(Runner::Method::Proton, "/opt/proton", "/games/pfx");
+        chosen.trainer = choice(Runner::Method::Wine, "/usr/lib/wine/wine", "");
+        chosen.trainerStart = Runner::TrainerStart::WhenRunning;
+        chosen.waitLimitSeconds = 45;
+        chosen.closeTrainerWithGame = true;
+        SFile::setLaunchSettings(chosen);
+        QVERIFY(SFile::saveFile(m_window, path).ok());
+        SFile::resetFile();
+        QCOMPARE(SFile::getLaunchSettings(), Runner::Settings());
+        QCOMPARE(SFile::openFile(path).result, SFile::OpenResult::Ok);
+        QCOMPARE(SFile::getLaunchSettings(), chosen);
+        QCOMPARE(SFile::getGamePath(), QStringLiteral("g.exe"));
+
+        SFile::setLaunchSettings(Runner::Settings());
+        QVERIFY(SFile::saveFile(m_window, path).ok());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), plain);
+    }
+
+    // Hand-edited values are held to what a launch accepts.
+    void settingsReadLeniently_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("trainerMethod");
+
+        QTest::newRow("out of range") << QByteArray("TrainerDelay=9000\r\nGameWaitLimit=0\r\n") << 600
+                                      << 1 << int(Runner::Method::Automatic);
+        QTest::newRow("no numbers") << QByteArray("TrainerDelay=soon\r\nGameWaitLimit=\r\n") << 10
+                                    << 120 << int(Runner::Method::Automatic);
+        QTest::newRow("Steam cannot start a trainer")
+            << QByteArray("TrainerMethod=Steam\r\n") << 10 << 120 << int(Runner::Method::Automatic);
+        QTest::newRow("method names in any case")
+            << QByteArray("TrainerMethod=wINE\r\n") << 10 << 120 << int(Runner::Method::Wine);
+    }
+
+    void settingsReadLeniently()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(int, delay);
+        QFETCH(int, limit);
+        QFETCH(int, trainerMethod);
+        const QString path = m_home->filePath(QStringLiteral("edited.vhf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\r\nVHF.Version=1.0\r\n[Launch]\r\n" + section);
+        f.close();
+        QCOMPARE(SFile::openFile(path).result, SFile::OpenResult::Ok);
+        const Runner::Settings read = SFile::getLaunchSettings();
+        QCOMPARE(read.delaySeconds, delay);
+        QCOMPARE(read.waitLimitSeconds, limit);
+        QCOMPARE(int(read.trainer.method), trainerMethod);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunners)
+#include "test_runners.moc"
