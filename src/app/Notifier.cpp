@@ -59,6 +59,14 @@ Notifier::~Notifier() = default;
 
 bool Notifier::show(const QString &text, Urgency urgency)
 {
+    if (notify(text, urgency))
+        return true;
+    printLine(text);
+    return false;
+}
+
+bool Notifier::notify(const QString &text, Urgency urgency)
+{
 #ifdef VHOLT_HAVE_DBUS
     if (d->bus.isConnected()) {
         QVariantMap hints;
@@ -80,9 +88,9 @@ bool Notifier::show(const QString &text, Urgency urgency)
         }
     }
 #else
+    Q_UNUSED(text);
     Q_UNUSED(urgency);
 #endif
-    printLine(text);
     return false;
 }
 

@@ -22,6 +22,9 @@ public:
     // standard error instead (no session bus, no service, or it failed to
     // answer in time).
     bool show(const QString &text, Urgency urgency = Urgency::Normal);
+    // The same through a notification service only: false, and nothing
+    // shown, without one.
+    bool notify(const QString &text, Urgency urgency = Urgency::Normal);
 
     // The service's number for the notification shown last; 0 before the
     // first or without a service.

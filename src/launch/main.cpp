@@ -190,10 +190,20 @@ int main(int argc, char *argv[])
         return ExitCode::Usage;
     }
 
+    // A launch from a desktop shortcut or from Steam has no terminal to
+    // read: what stops it is also shown as a notification where a service
+    // runs. A dry run is read where it was typed.
+    const bool quiet = parser.isSet(dryRun);
+    const auto fail = [quiet](const QString &message) {
+        printTo(stderr, message);
+        if (!quiet)
+            Notifier().notify(message, Notifier::Urgency::Critical);
+    };
+
     const QString fileName = QFileInfo(files.constFirst()).absoluteFilePath();
     const SFile::Opened opened = SFile::openFile(fileName);
     if (opened.result != SFile::OpenResult::Ok) {
-        printTo(stderr, SFile::openMessage(opened, fileName));
+        fail(SFile::openMessage(opened, fileName));
         return exitCodeOf(opened.result);
     }
     // Read from disk just now: saved and unchanged, as a launch requires.
@@ -204,7 +214,7 @@ int main(int argc, char *argv[])
     Runner::Plan plan;
     const SFile::Launched checked = SFile::checkLaunch(plan);
     if (checked.result != SFile::LaunchResult::Ok) {
-        printTo(stderr, SFile::launchMessage(checked));
+        fail(SFile::launchMessage(checked));
         return exitCodeOf(checked.result);
     }
     if (parser.isSet(dryRun)) {
@@ -216,7 +226,7 @@ int main(int argc, char *argv[])
         // The window's own launch, start for start.
         const SFile::Launched launched = SFile::launchFile();
         if (launched.result != SFile::LaunchResult::Ok)
-            printTo(stderr, SFile::launchMessage(launched));
+            fail(SFile::launchMessage(launched));
         return exitCodeOf(launched.result);
     }
 

@@ -4,6 +4,7 @@
 // their arguments, folder and variables).
 
 #include "Product.h"
+#include "app/Shortcut.h"
 #include "support/LaunchCommand.h"
 
 #include <QtTest/QtTest>
@@ -249,6 +250,46 @@ private slots:
             QTest::qWait(300);
             QCOMPARE(collect(), 0);
         }
+    }
+
+    // A shortcut made for a saved VarnFile is a valid desktop entry, and
+    // started as the desktop starts it, through the real command, it
+    // launches the pair.
+    void shortcutLaunches()
+    {
+        const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        QVERIFY2(!validator.isEmpty() && !gio.isEmpty(),
+                 "desktop-file-validate and gio are needed (scripts/setup-deps installs them)");
+        const QString fileName = m_world.at(QStringLiteral("Shortcut Pair.vhf"));
+        QVERIFY(m_world.write(QStringLiteral("Shortcut Pair.vhf"),
+                              varnFile(m_world.at(QStringLiteral("games/game.sh")),
+                                       m_world.at(QStringLiteral("games/trainer.sh"))),
+                              kPlain));
+
+        Shortcut::Request request;
+        request.varnFile = fileName;
+        request.displayName = QStringLiteral("Shortcut Pair");
+        request.launcher = QStringLiteral(VHOLT_LAUNCH_PROGRAM);
+        const Shortcut::Result made = Shortcut::create(request);
+        QVERIFY2(made.ok(), qPrintable(made.menu.path));
+
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, {made.menu.path});
+        QVERIFY(validate.waitForFinished(30000));
+        QVERIFY2(validate.exitCode() == 0 && validate.readAll().trimmed().isEmpty(),
+                 "desktop-file-validate found fault with the entry");
+
+        QProcess launch;
+        launch.setProcessEnvironment(m_world.environment());
+        launch.setProcessChannelMode(QProcess::MergedChannels);
+        launch.start(gio, {QStringLiteral("launch"), made.menu.path});
+        QVERIFY(launch.waitForFinished(30000));
+        QVERIFY2(launch.exitCode() == 0, launch.readAll().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.starts(QStringLiteral("game.sh")).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.starts(QStringLiteral("trainer.sh")).size(), 1, 20000);
+        QVERIFY(QFile::remove(made.menu.path));
     }
 
     void helpAndVersion()

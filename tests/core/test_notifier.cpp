@@ -233,6 +233,49 @@ private slots:
         server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
+
+    // The launch command, started from a shortcut or from Steam, has no
+    // terminal: what stops it shows as a notification too, and still on
+    // standard error; a dry run, typed in a terminal, only prints.
+    void launchCommandFailureIsNotified()
+    {
+        QThread serviceThread;
+        FakeNotifications service;
+        service.moveToThread(&serviceThread);
+        serviceThread.start();
+        const auto stop = qScopeGuard([&] {
+            serviceThread.quit();
+            serviceThread.wait();
+        });
+        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-notifications-2"));
+        QVERIFY(server.isConnected());
+        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                      QDBusConnection::ExportAllSlots));
+        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+        const QString missing = m_dir.filePath(QStringLiteral("gone.vhf"));
+        const QString message = QStringLiteral("The VarnFile \"%1\" does not exist!").arg(missing);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        for (const bool dryRun : {false, true}) {
+            QProcess launch;
+            launch.setProcessEnvironment(env);
+            launch.start(QStringLiteral(VHOLT_LAUNCH_PROGRAM),
+                         dryRun ? QStringList{QStringLiteral("--dry-run"), missing} : QStringList{missing});
+            QVERIFY(launch.waitForFinished(kStartTimeout));
+            QVERIFY(launch.exitCode() != 0);
+            QCOMPARE(QString::fromUtf8(launch.readAllStandardError()), QString(message + u'\n'));
+        }
+        const QList<Received> received = service.received();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.constFirst().summary, message);
+        QCOMPARE(received.constFirst().hints.value(QStringLiteral("urgency")).value<uchar>(),
+                 static_cast<uchar>(Notifier::Urgency::Critical));
+
+        server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications-2"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotifier)
