@@ -15,6 +15,85 @@
     </message>
 </context>
 <context>
+    <name>LaunchCommand</name>
+    <message>
+        <location filename="../src/launch/WatchedLaunch.cpp" line="+156"/>
+        <source>Some of the trainer&apos;s processes could not be ended: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../src/launch/main.cpp" line="+103"/>
+        <source>started first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>right after the game</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 s after the game</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>once %1 is running (at most %2 s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1; closed when the game exits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>game: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>game: %1; from %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>trainer: %1; from %2; %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Starts the game and the trainer of a saved VarnFile as %1&apos;s Launch does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Print what would run, one line per program, and start nothing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The VarnFile to launch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+12"/>
+        <source>Try &quot;vholt-launch --help&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>no VarnFile given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>one VarnFile at a time</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LaunchSettingsDialog</name>
     <message>
         <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+74"/>
@@ -228,7 +307,7 @@
 <context>
     <name>Notifier</name>
     <message>
-        <location filename="../src/app/Notifier.cpp" line="+96"/>
+        <location filename="../src/app/Notifier.cpp" line="+104"/>
         <source>Waiting for %1 to start...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -242,11 +321,21 @@
         <source>%1 did not start within %2 s; the trainer was not started</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 was not seen running within %2 s; the trainer stays open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 ended; the trainer was closed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Process</name>
     <message>
-        <location filename="../src/platform/Process.cpp" line="+133"/>
+        <location filename="../src/platform/Process.cpp" line="+136"/>
         <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -254,7 +343,7 @@
 <context>
     <name>Runner</name>
     <message>
-        <location filename="../src/runners/Runner.cpp" line="+102"/>
+        <location filename="../src/runners/Runner.cpp" line="+92"/>
         <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -337,17 +426,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>&quot;%1&quot; is a Steam game, but Steam cannot be started from here (no &quot;%2&quot; on the PATH). Install Steam, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-3"/>
         <source>Steam game &quot;%1&quot; (app %2): started by Steam</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+94"/>
         <source>Lutris game &quot;%1&quot;: started by Lutris</source>
         <translation type="unfinished"></translation>
     </message>
@@ -362,7 +451,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+17"/>
         <source>started by the trainer</source>
         <translation type="unfinished"></translation>
     </message>
@@ -375,7 +464,7 @@
 <context>
     <name>SFile</name>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+196"/>
+        <location filename="../src/document/SFile.cpp" line="+198"/>
         <source>%1 * - %2</source>
         <extracomment>The window title of a changed document: %1 its name, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -733,7 +822,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+257"/>
+        <location filename="../src/document/SFile.cpp" line="+331"/>
         <source>Please save your work before launching the VarnFile!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -840,35 +929,45 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location filename="../src/document/SFile.cpp" line="-104"/>
+        <source>The launch options of this VarnFile need the launch command vholt-launch, which is not installed beside %1 or on the PATH. Install %1 again, or set the trainer to start right after the game under Launch Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+61"/>
+        <location filename="../src/ui/frmMain.cpp" line="+23"/>
         <source>The VarnFile &quot;%1&quot; does not exist!</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../src/ui/frmMain.cpp" line="+4"/>
         <source>The VarnFile &quot;%1&quot; was made by a newer version of %2 and cannot be opened.</source>
         <extracomment>%1 the file&apos;s path, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
+        <location filename="../src/ui/frmMain.cpp" line="+4"/>
         <source>The file &quot;%1&quot; is an older VarnFile or no VarnFile at all and cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
+        <location filename="../src/ui/frmMain.cpp" line="+4"/>
         <source>The version of the VarnFile &quot;%1&quot; cannot be read, so it cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
+        <location filename="../src/ui/frmMain.cpp" line="+5"/>
         <source>The VarnFile &quot;%1&quot; cannot be read (%2), so it cannot be opened.</source>
         <extracomment>%1 the file&apos;s path, %2 the system&apos;s reason (&quot;Permission denied&quot;).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location filename="../src/ui/frmMain.cpp" line="+41"/>
         <source>Error %1</source>
         <extracomment>%1 the system&apos;s error number.</extracomment>
         <translation type="unfinished"></translation>

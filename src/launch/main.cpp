@@ -22,10 +22,10 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LaunchCommand", text);
-}
+// The command's texts, in a context of their own in the translations.
+class LaunchCommand {
+    Q_DECLARE_TR_FUNCTIONS(LaunchCommand)
+};
 
 void printTo(FILE *stream, const QString &text)
 {
@@ -100,23 +100,23 @@ QString trainerTiming(const Runner::Settings &settings, const Runner::Plan &plan
 {
     QString timing;
     if (trainerLaunchesGame) {
-        timing = tr("started first");
+        timing = LaunchCommand::tr("started first");
     } else {
         switch (settings.trainerStart) {
         case Runner::TrainerStart::WithGame:
-            timing = tr("right after the game");
+            timing = LaunchCommand::tr("right after the game");
             break;
         case Runner::TrainerStart::AfterDelay:
-            timing = tr("%1 s after the game").arg(settings.delaySeconds);
+            timing = LaunchCommand::tr("%1 s after the game").arg(settings.delaySeconds);
             break;
         case Runner::TrainerStart::WhenRunning:
-            timing = tr("once %1 is running (at most %2 s)")
+            timing = LaunchCommand::tr("once %1 is running (at most %2 s)")
                          .arg(plan.gameName, QString::number(settings.waitLimitSeconds));
             break;
         }
     }
     if (settings.closeTrainerWithGame)
-        timing = tr("%1; closed when the game exits").arg(timing);
+        timing = LaunchCommand::tr("%1; closed when the game exits").arg(timing);
     return timing;
 }
 
@@ -125,14 +125,14 @@ QString trainerTiming(const Runner::Settings &settings, const Runner::Plan &plan
 void printPlan(const Runner::Plan &plan, const Runner::Settings &settings, bool trainerLaunchesGame)
 {
     if (trainerLaunchesGame) {
-        printTo(stdout, QString(QLatin1String("# ") + tr("game: %1").arg(plan.gameText)));
+        printTo(stdout, QString(QLatin1String("# ") + LaunchCommand::tr("game: %1").arg(plan.gameText)));
     } else {
         printTo(stdout, QString(QLatin1String("# ")
-                                + tr("game: %1; from %2").arg(plan.gameText, plan.game.folder)));
+                                + LaunchCommand::tr("game: %1; from %2").arg(plan.gameText, plan.game.folder)));
         printTo(stdout, commandText(plan.game));
     }
     printTo(stdout, QString(QLatin1String("# ")
-                            + tr("trainer: %1; from %2; %3")
+                            + LaunchCommand::tr("trainer: %1; from %2; %3")
                                   .arg(plan.trainerText, plan.trainer.folder,
                                        trainerTiming(settings, plan, trainerLaunchesGame))));
     printTo(stdout, commandText(plan.trainer));
@@ -162,19 +162,19 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        tr("Starts the game and the trainer of a saved VarnFile as %1's Launch does.")
+        LaunchCommand::tr("Starts the game and the trainer of a saved VarnFile as %1's Launch does.")
             .arg(Product::displayName()));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    tr("Print what would run, one line per program, and start "
+                                    LaunchCommand::tr("Print what would run, one line per program, and start "
                                        "nothing."));
     parser.addOption(dryRun);
-    parser.addPositionalArgument(QStringLiteral("FILE.vhf"), tr("The VarnFile to launch."));
+    parser.addPositionalArgument(QStringLiteral("FILE.vhf"), LaunchCommand::tr("The VarnFile to launch."));
 
     if (!parser.parse(QCoreApplication::arguments())) {
         printTo(stderr, QString(QLatin1String("vholt-launch: ") + parser.errorText()));
-        printTo(stderr, tr("Try \"vholt-launch --help\"."));
+        printTo(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
         return ExitCode::Usage;
     }
     if (parser.isSet(helpOption))
@@ -184,9 +184,9 @@ int main(int argc, char *argv[])
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
         printTo(stderr, QString(QLatin1String("vholt-launch: ")
-                                + (files.isEmpty() ? tr("no VarnFile given")
-                                                   : tr("one VarnFile at a time"))));
-        printTo(stderr, tr("Try \"vholt-launch --help\"."));
+                                + (files.isEmpty() ? LaunchCommand::tr("no VarnFile given")
+                                                   : LaunchCommand::tr("one VarnFile at a time"))));
+        printTo(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
         return ExitCode::Usage;
     }
 
