@@ -5,9 +5,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -31,17 +28,7 @@ int main(int argc, char *argv[])
     // carry the program's icon all the same.
     QApplication::setWindowIcon(frmMain::programIcon());
 
-    // The user's language where a translation into it is installed: the
-    // program's own beside the program, Qt's for its dialogs' buttons. What
-    // is missing stays in English.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslator);
-    QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("varnholt"), QStringLiteral("_"),
-                        VHoltMod::programFolder() + u'/' + QLatin1String(VHOLT_TRANSLATIONS_DIR)))
-        QCoreApplication::installTranslator(&translator);
+    VHoltMod::loadTranslations();
 
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);

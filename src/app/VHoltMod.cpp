@@ -7,6 +7,9 @@
 #include "platform/SpecialFolder.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace VHoltMod {
 
@@ -58,6 +61,19 @@ QString programFolder()
 void setProgramFolderForTesting(const QString &folder)
 {
     g_programFolderOverride = folder;
+}
+
+void loadTranslations()
+{
+    // Owned by the application, so they last as long as it does.
+    auto *qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    auto *own = new QTranslator(QCoreApplication::instance());
+    if (own->load(QLocale(), QStringLiteral("varnholt"), QStringLiteral("_"),
+                  programFolder() + u'/' + QLatin1String(VHOLT_TRANSLATIONS_DIR)))
+        QCoreApplication::installTranslator(own);
 }
 
 QString versionText()

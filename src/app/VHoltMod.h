@@ -27,6 +27,11 @@ void setProgramFolderForTesting(const QString &folder);
 // "1.0.4"
 QString versionText();
 
+// Installs the translations into the user's language where they are
+// installed: the program's own, which live relative to programFolder(),
+// and Qt's. What is missing stays in English.
+void loadTranslations();
+
 QString getSettingsFolder();
 QString getSettingsFile();
 void createSettingsFile();

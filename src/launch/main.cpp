@@ -4,6 +4,7 @@
 
 #include "Product.h"
 #include "app/Notifier.h"
+#include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "launch/ExitCode.h"
 #include "launch/WatchedLaunch.h"
@@ -13,9 +14,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
@@ -150,15 +148,7 @@ int main(int argc, char *argv[])
 
     // The window's translations, installed beside it, for the texts the two
     // share; Qt's own for the command line's help.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslator);
-    QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("varnholt"), QStringLiteral("_"),
-                        QCoreApplication::applicationDirPath() + u'/'
-                            + QLatin1String(VHOLT_TRANSLATIONS_DIR)))
-        QCoreApplication::installTranslator(&translator);
+    VHoltMod::loadTranslations();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

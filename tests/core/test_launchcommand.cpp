@@ -239,11 +239,12 @@ private slots:
             return seen.size();
         };
         QTRY_COMPARE_WITH_TIMEOUT(collect(), started.size(), 20000);
+        // Game and trainer start detached, and a loaded machine may run the
+        // second's shell first: what started is compared, not in what order
+        // (the launch options' tests check the order where it is promised).
         QStringList expectedStarts = expand(started);
-        // Per program the starts are in time order; across programs by name.
-        std::stable_sort(expectedStarts.begin(), expectedStarts.end(), [&names](const QString &a, const QString &b) {
-            return names.indexOf(a.section(QLatin1Char(':'), 0, 0)) < names.indexOf(b.section(QLatin1Char(':'), 0, 0));
-        });
+        expectedStarts.sort();
+        seen.sort();
         QCOMPARE(seen, expectedStarts);
         // No start that was not expected comes later either.
         if (started.isEmpty()) {

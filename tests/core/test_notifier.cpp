@@ -66,6 +66,40 @@ private:
     uint m_nextId = 41;
 };
 
+// A FakeNotifications serving on the bus at `address` for as long as it
+// lives.
+class ServiceOnBus {
+public:
+    ServiceOnBus(const QString &address, const QString &connection)
+        : m_name(connection), m_server(QDBusConnection::connectToBus(address, connection))
+    {
+        service.moveToThread(&m_thread);
+        m_thread.start();
+        ok = m_server.isConnected()
+             && m_server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                        QDBusConnection::ExportAllSlots)
+             && m_server.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~ServiceOnBus()
+    {
+        m_server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(m_name);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+
+public:
+    FakeNotifications service;
+    bool ok = false;
+
+private:
+    QString m_name;
+    QDBusConnection m_server;
+};
+
 // Collects what is written to standard error meanwhile.
 class StandardErrorCapture {
 public:
@@ -184,19 +218,9 @@ private slots:
     void notificationsReachTheServiceAndReplaceEachOther()
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-        QThread serviceThread;
-        FakeNotifications service;
-        service.moveToThread(&serviceThread);
-        serviceThread.start();
-        const auto stop = qScopeGuard([&] {
-            serviceThread.quit();
-            serviceThread.wait();
-        });
-        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-notifications"));
-        QVERIFY(server.isConnected());
-        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                                      QDBusConnection::ExportAllSlots));
-        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ServiceOnBus bus(m_address, QStringLiteral("fake-notifications"));
+        QVERIFY(bus.ok);
+        const FakeNotifications &service = bus.service;
 
         StandardErrorCapture capture(captureFile());
         Notifier notifier;
@@ -229,9 +253,6 @@ private slots:
         QCOMPARE(notifier.notificationId(), received.first().answeredId);
         QCOMPARE(received.at(3).replacesId, 0u);
         QVERIFY(received.at(3).answeredId != received.first().answeredId);
-
-        server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
 
     // The launch command, started from a shortcut or from Steam, has no
@@ -239,19 +260,8 @@ private slots:
     // standard error; a dry run, typed in a terminal, only prints.
     void launchCommandFailureIsNotified()
     {
-        QThread serviceThread;
-        FakeNotifications service;
-        service.moveToThread(&serviceThread);
-        serviceThread.start();
-        const auto stop = qScopeGuard([&] {
-            serviceThread.quit();
-            serviceThread.wait();
-        });
-        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-notifications-2"));
-        QVERIFY(server.isConnected());
-        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                                      QDBusConnection::ExportAllSlots));
-        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ServiceOnBus bus(m_address, QStringLiteral("fake-notifications-2"));
+        QVERIFY(bus.ok);
 
         const QString missing = m_dir.filePath(QStringLiteral("gone.vhf"));
         const QString message = QStringLiteral("The VarnFile \"%1\" does not exist!").arg(missing);
@@ -267,14 +277,11 @@ private slots:
             QVERIFY(launch.exitCode() != 0);
             QCOMPARE(QString::fromUtf8(launch.readAllStandardError()), QString(message + u'\n'));
         }
-        const QList<Received> received = service.received();
+        const QList<Received> received = bus.service.received();
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.constFirst().summary, message);
         QCOMPARE(received.constFirst().hints.value(QStringLiteral("urgency")).value<uchar>(),
                  static_cast<uchar>(Notifier::Urgency::Critical));
-
-        server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications-2"));
     }
 };
 

@@ -5,6 +5,8 @@
 // a run of the built command with the environment of the test's making.
 
 #include <QDir>
+#include <QList>
+#include <QPair>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 struct CommandRun {
     int exitCode = -1;
@@ -70,9 +74,9 @@ public:
         return write(relative, script);
     }
 
-    // The lines the starts of program `name` noted, oldest first, without
-    // their start times.
-    QStringList starts(const QString &name) const
+    // What the starts of program `name` noted: the start time (ns since the
+    // epoch) and the rest of the line, oldest first.
+    QList<QPair<qint64, QString>> startRecords(const QString &name) const
     {
         QList<QPair<qint64, QString>> found;
         const QStringList files = QDir(records()).entryList({name + QLatin1String(".*")}, QDir::Files);
@@ -82,13 +86,20 @@ public:
             QFile in(records() + QLatin1Char('/') + file);
             if (!in.open(QIODevice::ReadOnly))
                 continue;
-            QString line = QString::fromUtf8(in.readAll()).trimmed();
+            const QString line = QString::fromUtf8(in.readAll()).trimmed();
             const qsizetype space = line.indexOf(QLatin1Char(' '));
             found.append({line.mid(6, space - 6).toLongLong(), line.mid(space + 1)});
         }
         std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // The lines the starts of program `name` noted, oldest first, without
+    // their start times.
+    QStringList starts(const QString &name) const
+    {
         QStringList lines;
-        for (const auto &entry : std::as_const(found))
+        for (const auto &entry : startRecords(name))
             lines << entry.second;
         return lines;
     }
@@ -96,20 +107,8 @@ public:
     // When program `name` first started, in ns since the epoch; 0: never.
     qint64 startTime(const QString &name) const
     {
-        qint64 first = 0;
-        const QStringList files = QDir(records()).entryList({name + QLatin1String(".*")}, QDir::Files);
-        for (const QString &file : files) {
-            if (file.endsWith(QLatin1String(".part")) || file.count(QLatin1Char('.')) != name.count(QLatin1Char('.')) + 1)
-                continue;
-            QFile in(records() + QLatin1Char('/') + file);
-            if (!in.open(QIODevice::ReadOnly))
-                continue;
-            const QString line = QString::fromUtf8(in.readAll());
-            const qint64 t = line.mid(6, line.indexOf(QLatin1Char(' ')) - 6).toLongLong();
-            if (first == 0 || t < first)
-                first = t;
-        }
-        return first;
+        const QList<QPair<qint64, QString>> found = startRecords(name);
+        return found.isEmpty() ? 0 : found.constFirst().first;
     }
 
     // The environment of a run: a home of the test's own, the stand-ins
