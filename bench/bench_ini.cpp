@@ -10,6 +10,8 @@
 
 #include "platform/INIFile.h"
 
+#include "Timing.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStorageInfo>
@@ -22,28 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
-double median(std::vector<double> times)
-{
-    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
-    return times[times.size() / 2];
-}
-
-template <typename F>
-double medianMs(int runs, F &&f)
-{
-    std::vector<double> times;
-    times.reserve(size_t(runs));
-    for (int i = 0; i < 3; ++i) // warm-up
-        f(i);
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f(i);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return median(std::move(times));
-}
 
 struct Sample {
     QByteArray data;
@@ -116,14 +98,14 @@ int benchIni()
 
         // Reading the last key.
         QString got;
-        const double read = medianMs(size.reads, [&](int) {
+        const double read = medianTime<std::milli>(size.reads, [&](int) {
             got = INIFile::readINI(path, s.lastSection, s.lastKey, QStringLiteral("missing"));
         });
         if (got != s.lastValue) {
             std::fprintf(stderr, "read gave \"%s\"\n", qPrintable(got));
             ++failures;
         }
-        const double parse = medianMs(size.reads, [&](int) {
+        const double parse = medianTime<std::milli>(size.reads, [&](int) {
             got = INIFile::readValue(s.data, s.lastSection, s.lastKey, QStringLiteral("missing"));
         });
 

@@ -6,6 +6,8 @@
 
 #include "runners/Lutris.h"
 
+#include "Timing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,7 +19,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int Games = 200;
 
@@ -71,21 +72,15 @@ int benchLutris()
     if (!writeLutrisTree(home.path(), &last))
         return 1;
 
-    std::vector<double> times;
-    constexpr int Runs = 25;
-    for (int i = 0; i < Runs + 3; ++i) {
-        const auto t0 = Clock::now();
+    bool found = true;
+    const double median = medianTime<std::milli>(25, [&](int) {
         const std::optional<Lutris::Game> game = Lutris::findGame(last, home.path());
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (!game || game->slug != QLatin1String("game-1199")) {
-            std::fprintf(stderr, "the last game was not found\n");
-            return 1;
-        }
-        if (i >= 3) // the first runs warm the caches
-            times.push_back(ms);
+        found = found && game && game->slug == QLatin1String("game-1199");
+    });
+    if (!found) {
+        std::fprintf(stderr, "the last game was not found\n");
+        return 1;
     }
-    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
-    const double median = times[times.size() / 2];
     std::printf("%-8s | %5s | %11s\n", "lutris", "games", "findGame");
     std::printf("---------+-------+------------\n");
     std::printf("%-8s | %5d | %8.2f ms%s\n", "last", Games, median, median < 20.0 ? "" : "  (over 20 ms)");

@@ -21,6 +21,8 @@
 #include "document/SFile.h"
 #include "platform/INIFile.h"
 
+#include "Timing.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,7 +39,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
 const char *const kHeader = "[General]\r\nVHF.Version=1.0\r\n";
 const char *const kBody = "[Trainer]\r\nTrainerLaunchesGame=false\r\nPath=/t/trainer.exe\r\n"
@@ -91,11 +93,6 @@ double timeMs(F &&f)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // Asks for 2 MB pages for as much of the buffer as they can cover; true
 // when the system took the advice.

@@ -10,6 +10,8 @@
 
 #include "document/Registry.h"
 
+#include "Timing.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,25 +27,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 const char *const kAdvanced = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
 
-template <typename F>
-double medianUs(int runs, F &&f)
-{
-    std::vector<double> times;
-    times.reserve(size_t(runs));
-    for (int i = 0; i < 3; ++i) // warm-up
-        f(i);
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f(i);
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
-    return times[times.size() / 2];
-}
 
 QByteArray hexLines(int bytes, int seed)
 {
@@ -125,15 +111,15 @@ int measure(const QTemporaryDir &prefix, const char *name, qsizetype size)
     bool ok = true;
     const auto check = [&ok](const QString &text) { ok = ok && text == QLatin1String("1"); };
 
-    const double parse = medianUs(21, [&](int) {
+    const double parse = medianTime<std::micro>(21, [&](int) {
         const auto v = Registry::readWineValue(data, key, value);
         ok = ok && v && v->type == 4;
     });
-    const double first = medianUs(21, [&](int i) {
+    const double first = medianTime<std::micro>(21, [&](int i) {
         touch(file, i);
         check(Registry::getRegValue(Registry::HKEY_CURRENT_USER, key, value));
     });
-    const double cached = medianUs(1001, [&](int) {
+    const double cached = medianTime<std::micro>(1001, [&](int) {
         check(Registry::getRegValue(Registry::HKEY_CURRENT_USER, key, value));
     });
     const double mb = double(data.size()) / (1024.0 * 1024.0);

@@ -6,6 +6,8 @@
 
 #include "runners/Runner.h"
 
+#include "Timing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,9 +26,9 @@ double medianMs(const Runner::Request &request, bool *found, QString *text, doub
 {
     std::vector<double> times;
     for (int i = 0; i < 28; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = BenchClock::now();
         const Runner::Plan plan = Runner::plan(request);
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = BenchClock::now();
         *text = plan.gameText;
         *found = !plan.gameText.isEmpty();
         if (i == 0)
@@ -34,8 +36,7 @@ double medianMs(const Runner::Request &request, bool *found, QString *text, doub
         if (i >= 3) // the first runs warm the caches
             times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include "runners/Steam.h"
 
+#include "Timing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,26 +21,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int Games = 500;
 constexpr int FirstAppId = 100000;
 
-template <typename F>
-double medianUs(int runs, F &&f)
-{
-    std::vector<double> times;
-    times.reserve(size_t(runs));
-    for (int i = 0; i < 3; ++i) // warm-up
-        f();
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
-    return times[times.size() / 2];
-}
 
 bool put(const QString &path, const QByteArray &data)
 {
@@ -92,7 +78,7 @@ QByteArray config(qsizetype size)
 int measure(const QString &home, const char *name, const QString &path, const QString &wantFolder)
 {
     bool ok = true;
-    const double us = medianUs(51, [&] {
+    const double us = medianTime<std::micro>(51, [&](int) {
         const auto game = Steam::findGame(path, home);
         ok = ok && game && game->appId == QString::number(FirstAppId + Games - 1)
              && game->proton.folder == wantFolder;

@@ -17,12 +17,12 @@
 <context>
     <name>LaunchCommand</name>
     <message>
-        <location filename="../src/launch/WatchedLaunch.cpp" line="+156"/>
+        <location filename="../src/launch/WatchedLaunch.cpp" line="+155"/>
         <source>Some of the trainer&apos;s processes could not be ended: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/launch/main.cpp" line="+103"/>
+        <location filename="../src/launch/main.cpp" line="+97"/>
         <source>started first</source>
         <translation type="unfinished"></translation>
     </message>
@@ -62,7 +62,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+20"/>
         <source>Starts the game and the trainer of a saved VarnFile as %1&apos;s Launch does.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -307,7 +307,7 @@
 <context>
     <name>Notifier</name>
     <message>
-        <location filename="../src/app/Notifier.cpp" line="+104"/>
+        <location filename="../src/app/Notifier.cpp" line="+103"/>
         <source>Waiting for %1 to start...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -436,7 +436,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+89"/>
         <source>Lutris game &quot;%1&quot;: started by Lutris</source>
         <translation type="unfinished"></translation>
     </message>
@@ -484,7 +484,7 @@
 <context>
     <name>VHoltMod</name>
     <message>
-        <location filename="../src/app/VHoltMod.cpp" line="+108"/>
+        <location filename="../src/app/VHoltMod.cpp" line="+124"/>
         <source>The %1 configuration settings need to be updated.  Do that now?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -935,39 +935,34 @@ Copyright © 2026 %3</source>
     </message>
     <message>
         <location line="+61"/>
-        <location filename="../src/ui/frmMain.cpp" line="+23"/>
         <source>The VarnFile &quot;%1&quot; does not exist!</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../src/ui/frmMain.cpp" line="+4"/>
         <source>The VarnFile &quot;%1&quot; was made by a newer version of %2 and cannot be opened.</source>
         <extracomment>%1 the file&apos;s path, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../src/ui/frmMain.cpp" line="+4"/>
         <source>The file &quot;%1&quot; is an older VarnFile or no VarnFile at all and cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../src/ui/frmMain.cpp" line="+4"/>
         <source>The version of the VarnFile &quot;%1&quot; cannot be read, so it cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../src/ui/frmMain.cpp" line="+5"/>
         <source>The VarnFile &quot;%1&quot; cannot be read (%2), so it cannot be opened.</source>
         <extracomment>%1 the file&apos;s path, %2 the system&apos;s reason (&quot;Permission denied&quot;).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+41"/>
+        <location filename="../src/ui/frmMain.cpp" line="+55"/>
         <source>Error %1</source>
         <extracomment>%1 the system&apos;s error number.</extracomment>
         <translation type="unfinished"></translation>

@@ -1,6 +1,7 @@
 #include "app/Notifier.h"
 
 #include "Product.h"
+#include "platform/Console.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -23,9 +24,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 void printLine(const QString &text)
 {
-    const QByteArray line = text.toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(stderr);
+    Console::printLine(stderr, text);
 }
 
 } // namespace

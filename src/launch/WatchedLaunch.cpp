@@ -3,6 +3,7 @@
 #include "app/Notifier.h"
 #include "document/SFile.h"
 #include "launch/ExitCode.h"
+#include "platform/Console.h"
 #include "platform/Process.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,7 @@ namespace {
 
 void printError(const QString &text)
 {
-    const QByteArray line = text.toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(stderr);
+    Console::printLine(stderr, text);
 }
 
 // Starts one program from its own folder, as the window's launch does.

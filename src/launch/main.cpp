@@ -8,6 +8,7 @@
 #include "document/SFile.h"
 #include "launch/ExitCode.h"
 #include "launch/WatchedLaunch.h"
+#include "platform/Console.h"
 #include "platform/Process.h"
 
 #include <QCommandLineOption>
@@ -25,12 +26,7 @@ class LaunchCommand {
     Q_DECLARE_TR_FUNCTIONS(LaunchCommand)
 };
 
-void printTo(FILE *stream, const QString &text)
-{
-    const QByteArray line = text.toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stream);
-    std::fflush(stream);
-}
+using Console::printLine;
 
 int exitCodeOf(SFile::OpenResult result)
 {
@@ -123,17 +119,17 @@ QString trainerTiming(const Runner::Settings &settings, const Runner::Plan &plan
 void printPlan(const Runner::Plan &plan, const Runner::Settings &settings, bool trainerLaunchesGame)
 {
     if (trainerLaunchesGame) {
-        printTo(stdout, QString(QLatin1String("# ") + LaunchCommand::tr("game: %1").arg(plan.gameText)));
+        printLine(stdout, QString(QLatin1String("# ") + LaunchCommand::tr("game: %1").arg(plan.gameText)));
     } else {
-        printTo(stdout, QString(QLatin1String("# ")
+        printLine(stdout, QString(QLatin1String("# ")
                                 + LaunchCommand::tr("game: %1; from %2").arg(plan.gameText, plan.game.folder)));
-        printTo(stdout, commandText(plan.game));
+        printLine(stdout, commandText(plan.game));
     }
-    printTo(stdout, QString(QLatin1String("# ")
+    printLine(stdout, QString(QLatin1String("# ")
                             + LaunchCommand::tr("trainer: %1; from %2; %3")
                                   .arg(plan.trainerText, plan.trainer.folder,
                                        trainerTiming(settings, plan, trainerLaunchesGame))));
-    printTo(stdout, commandText(plan.trainer));
+    printLine(stdout, commandText(plan.trainer));
 }
 
 } // namespace
@@ -142,9 +138,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vholt-launch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(
-        QString::number(Product::versionMajor), QString::number(Product::versionMinor),
-        QString::number(Product::versionRevision)));
+    QCoreApplication::setApplicationVersion(VHoltMod::versionText());
 
     // The window's translations, installed beside it, for the texts the two
     // share; Qt's own for the command line's help.
@@ -163,8 +157,8 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("FILE.vhf"), LaunchCommand::tr("The VarnFile to launch."));
 
     if (!parser.parse(QCoreApplication::arguments())) {
-        printTo(stderr, QString(QLatin1String("vholt-launch: ") + parser.errorText()));
-        printTo(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
+        printLine(stderr, QString(QLatin1String("vholt-launch: ") + parser.errorText()));
+        printLine(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
         return ExitCode::Usage;
     }
     if (parser.isSet(helpOption))
@@ -173,10 +167,10 @@ int main(int argc, char *argv[])
         parser.showVersion();
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
-        printTo(stderr, QString(QLatin1String("vholt-launch: ")
+        printLine(stderr, QString(QLatin1String("vholt-launch: ")
                                 + (files.isEmpty() ? LaunchCommand::tr("no VarnFile given")
                                                    : LaunchCommand::tr("one VarnFile at a time"))));
-        printTo(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
+        printLine(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
         return ExitCode::Usage;
     }
 
@@ -185,7 +179,7 @@ int main(int argc, char *argv[])
     // runs. A dry run is read where it was typed.
     const bool quiet = parser.isSet(dryRun);
     const auto fail = [quiet](const QString &message) {
-        printTo(stderr, message);
+        printLine(stderr, message);
         if (!quiet)
             Notifier().notify(message, Notifier::Urgency::Critical);
     };

@@ -356,11 +356,6 @@ Side throughSteam(const Steam::Installation &steam, const QString &appId, const 
     return side;
 }
 
-bool isWindowsProgram(const QString &path)
-{
-    return Process::isWindowsExecutable(path);
-}
-
 } // namespace
 
 QString methodKey(Method method)
@@ -441,7 +436,7 @@ Plan plan(const Request &request)
                 } else {
                     game = byOwnPath(gamePath, request.gameSwitch, QString());
                 }
-            } else if (shared && isWindowsProgram(gamePath)) {
+            } else if (shared && Process::isWindowsExecutable(gamePath)) {
                 // A launcher's game with a switch: the launchers cannot pass
                 // one on, so it starts as they would start it, with it.
                 game = inEnvironment(gamePath, request.gameSwitch, *shared, name);
@@ -483,7 +478,7 @@ Plan plan(const Request &request)
     Side trainer;
     if (trainerChoice.method != Method::Automatic && trainerChoice.method != Method::Steam) {
         trainer = chosenSide(trainerChoice, trainerPath, request.trainerSwitch, name, home);
-    } else if (shared && isWindowsProgram(trainerPath)) {
+    } else if (shared && Process::isWindowsExecutable(trainerPath)) {
         trainer = inEnvironment(trainerPath, request.trainerSwitch, *shared, name);
         if (shared->kind == Environment::SteamProton && !shared->prefix.isEmpty()
             && found.steam && shared->prefix == found.steam->prefix)

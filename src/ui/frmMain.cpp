@@ -639,34 +639,8 @@ void frmMain::mnuFileOpen_Click()
 
 void frmMain::tellOpenRefused(const SFile::Opened &opened, const QString &fileName)
 {
-    QString text;
-    switch (opened.result) {
-    case SFile::OpenResult::NoSuchFile:
-        //: %1 the file's path.
-        text = tr("The VarnFile \"%1\" does not exist!").arg(fileName);
-        break;
-    case SFile::OpenResult::NewerVersion:
-        //: %1 the file's path, %2 the product.
-        text = tr("The VarnFile \"%1\" was made by a newer version of %2 and cannot be opened.")
-                   .arg(fileName, Product::displayName());
-        break;
-    case SFile::OpenResult::OlderVersion:
-        text = tr("The file \"%1\" is an older VarnFile or no VarnFile at all and cannot be opened.")
-                   .arg(fileName);
-        break;
-    case SFile::OpenResult::UnreadableVersion:
-        text = tr("The version of the VarnFile \"%1\" cannot be read, so it cannot be opened.")
-                   .arg(fileName);
-        break;
-    case SFile::OpenResult::UnreadableFile:
-        //: %1 the file's path, %2 the system's reason ("Permission denied").
-        text = tr("The VarnFile \"%1\" cannot be read (%2), so it cannot be opened.")
-                   .arg(fileName, opened.failure.reason);
-        break;
-    case SFile::OpenResult::Ok:
-        return;
-    }
-    msgBox(text, Dialogs::OkExclamation);
+    if (const QString text = SFile::openMessage(opened, fileName); !text.isEmpty())
+        msgBox(text, Dialogs::OkExclamation);
 }
 
 bool frmMain::mnuFileSave_Click()

@@ -12,6 +12,8 @@
 
 #include "platform/ProcessWatch.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,18 +62,6 @@ QByteArray firstArgumentOf(qint64 pid)
         return {};
     const QByteArray text = cmdline.readAll();
     return text.left(text.indexOf('\0'));
-}
-
-bool writeFile(const QString &path, const QByteArray &data, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
-        return false;
-    out.close();
-    if (executable)
-        out.setPermissions(out.permissions() | QFile::ExeOwner | QFile::ExeGroup);
-    return true;
 }
 
 bool copyFile(const QString &from, const QString &to)

@@ -6,6 +6,8 @@
 
 #include "app/Shortcut.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,18 +24,6 @@
 namespace {
 
 const int kRunTimeout = 60000; // a loaded machine may be slow to start a shell
-
-bool writeFile(const QString &path, const QByteArray &data, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
-        return false;
-    out.close();
-    if (executable)
-        out.setPermissions(out.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    return true;
-}
 
 QByteArray readFile(const QString &path)
 {
