@@ -1,7 +1,8 @@
 // Save then open of random documents, into a new file or over random
 // bytes already there: every field comes back exactly (a CR or LF in a
 // value comes back as a space, as the INI layer stores it), the save
-// marks the document clean.
+// marks the document clean; bytes that are no VarnFile's text are refused
+// and left alone.
 #include "document/Dialogs.h"
 #include "document/SFile.h"
 
@@ -61,7 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SFile::setTrainerSwitch(trainerSwitch);
     NoWindow window;
     SFile::setFileFlag(SFile::True, window);
-    if (SFile::saveFile(window, path).code() != 0 || SFile::getFileFlag())
+    const Result<void> saved = SFile::saveFile(window, path);
+    if (!saved.ok()) {
+        // Only bytes that cannot be a VarnFile's text are refused (a NUL,
+        // the start of a program), and they stay as they were.
+        const bool program = before.startsWith("MZ") || before.startsWith("\x7f" "ELF")
+                             || before.startsWith("#!");
+        QFile file(path);
+        if (saved.code() != -1 || !overBytes || !(program || before.contains('\0'))
+            || !file.open(QIODevice::ReadOnly) || file.readAll() != before || !SFile::getFileFlag())
+            abort();
+        return 0;
+    }
+    if (SFile::getFileFlag())
         abort();
 
     SFile::resetFile();

@@ -1,5 +1,6 @@
 #include "Product.h"
 #include "app/VHoltMod.h"
+#include "platform/DiskFile.h"
 #include "ui/QtDialogs.h"
 #include "ui/frmMain.h"
 
@@ -8,6 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    // A save under a file-size limit must fail and say so, not take the
+    // window and its unsaved work down with it.
+    DiskFile::surviveFileSizeLimit();
+
     // The program takes nothing from its command line, and neither may Qt:
     // it would act on options of its own (-platform, -stylesheet, -reverse
     // and more). It gets the program's name alone; its environment

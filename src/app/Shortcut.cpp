@@ -261,7 +261,14 @@ QByteArray entryText(const Request &request)
         name = displayLine(QFileInfo(path).completeBaseName());
     if (name.isEmpty())
         name = QFileInfo(path).fileName();
-    const QString exec = quoteExecArgument(request.launcher) + QLatin1Char(' ') + quoteExecArgument(path);
+    QString exec = quoteExecArgument(request.launcher) + QLatin1Char(' ') + quoteExecArgument(path);
+    // GLib looks for the program named first before it expands "%%", so a
+    // program in a folder with '%' in its name would never be found and the
+    // entry not load: the shell, found on the PATH, starts it instead (not
+    // `env`, which takes a path holding '=' for a variable).
+    if (request.launcher.contains(QLatin1Char('%')))
+        exec = QLatin1String("sh -c ") + quoteExecArgument(QStringLiteral("exec \"$0\" \"$@\""))
+               + QLatin1Char(' ') + exec;
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Version=1.4\n");

@@ -62,7 +62,8 @@ QString entryFileName(const QString &varnFile);
 // the general escapes of a value ("\\", "\n", ...), which entryText adds.
 QString quoteExecArgument(const QString &argument);
 
-// The entry's text, UTF-8.
+// The entry's text, UTF-8. The Exec line starts the launcher through
+// `sh -c 'exec "$0" "$@"'` when the launcher's path holds a '%'.
 QByteArray entryText(const Request &request);
 
 // $XDG_DATA_HOME/applications (by default ~/.local/share/applications).

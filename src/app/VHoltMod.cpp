@@ -2,6 +2,7 @@
 
 #include "Product.h"
 #include "document/Dialogs.h"
+#include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "platform/Process.h"
 #include "platform/SpecialFolder.h"
@@ -10,6 +11,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cerrno>
 
 namespace VHoltMod {
 
@@ -44,6 +47,8 @@ int Main(const std::function<int()> &runMainWindow)
 {
     // The command line is deliberately never looked at: the program has no
     // arguments, and a document path given to it must not open anything.
+    if (!settingsFileUsable())
+        return ExitNoLibrary;
     if (!settingsCheck())
         return ExitSettingsCancelled;
     if (!libraryCheck())
@@ -112,6 +117,23 @@ void createSettingsFile()
     (void)INIFile::writeINI(file, SectionGeneral, KeyPath, programFolder());
 }
 
+bool settingsFileUsable()
+{
+    // Something that is not a readable file at the settings file's place
+    // (a folder, a pipe, a device, a file too large) would make every step
+    // after this fail, each with a message about something else.
+    const QString file = settingsFilePath();
+    const Result<QByteArray> read = DiskFile::readFile(file);
+    if (read.ok() || read.code() == ENOENT)
+        return true;
+    //: %1 the settings file's path, %2 what is wrong with it, %3 the product.
+    msgBox(QCoreApplication::translate("VHoltMod", "The settings file \"%1\" cannot be used (%2). "
+                                                   "Move it out of the way, then start %3 again.")
+               .arg(file, read.failure().reason, Product::displayName()),
+           Dialogs::OkCritical);
+    return false;
+}
+
 bool settingsCheck()
 {
     if (getSettingsFile().isEmpty())
@@ -160,12 +182,16 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst)
             made = SpecialFolder::createFolder(folder);
         // Announcing success when the record was not written would leave
         // the user with a library the program cannot find next time.
-        if (made.ok())
+        QString atFault = documents;
+        if (made.ok()) {
             made = INIFile::writeINI(getSettingsFile(), SectionLibrary, KeyFolder, folder);
+            atFault = settingsFilePath();
+        }
         if (!made.ok()) {
-            //: %1 the error number, %2 the system's reason, %3 the documents folder.
+            //: %1 the error number, %2 the system's reason, %3 the documents folder or the
+            //: settings file, whichever failed.
             msgBox(QCoreApplication::translate("VHoltMod", "%1 - %2\r\n%3")
-                       .arg(QString::number(made.failure().code), made.failure().reason, documents),
+                       .arg(QString::number(made.failure().code), made.failure().reason, atFault),
                    Dialogs::OkOnly);
             return QString::fromLatin1(NoFolderCreated);
         }

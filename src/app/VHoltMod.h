@@ -35,6 +35,10 @@ void loadTranslations();
 QString getSettingsFolder();
 QString getSettingsFile();
 void createSettingsFile();
+// false, once the user has been told which and why, when something that
+// cannot be read stands where the settings file belongs: the program must
+// end with exit code 1, as without a library, which it could not record.
+bool settingsFileUsable();
 // false when the user cancelled: the program must end with exit code 4.
 bool settingsCheck();
 

@@ -23,7 +23,7 @@ public:
     enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
     // The one file dialog of the window: what a command sets before showing
-    // it, and the file name it returned last, which the next use starts with.
+    // it, and the file name it returned.
     struct FileDialog {
         QString title;
         QString filter;      // "text|pattern|text|pattern"

@@ -15,6 +15,7 @@
 #include <QtNumeric>
 
 #include <cerrno>
+#include <optional>
 
 namespace SFile {
 
@@ -32,6 +33,10 @@ struct Document {
     bool launchGameFirst = false;
     bool trainerLaunchesGame = false;
     Runner::Settings launch;
+    // What the document was last read from or saved to: a save onto that
+    // name must land there, not on a link put in its place since.
+    QString originPath;
+    std::optional<DiskFile::Origin> origin;
 };
 
 Document g_doc;
@@ -170,6 +175,33 @@ void writeLaunchSection(INIFile::Batch &batch, const Runner::Settings &launch)
     put(kTrainerDelayKey, QString::number(launch.delaySeconds));
     put(kGameWaitLimitKey, QString::number(launch.waitLimitSeconds));
     put(kCloseTrainerKey, booleanText(launch.closeTrainerWithGame));
+}
+
+// Whether a save may write into a file holding `data`: a VarnFile is text
+// (UTF-16 with its mark included, which holds NUL bytes but no NUL
+// character); a file with NULs, or one that starts like a program, is
+// something else the user chose by mistake, and writing sections into it
+// would damage it.
+bool isVarnFileText(const QByteArray &data)
+{
+    for (const char *program : {"MZ", "\x7f" "ELF", "#!"})
+        if (data.startsWith(program))
+            return false;
+    if (data.startsWith("\xff\xfe")) {
+        for (qsizetype i = 2; i + 1 < data.size(); i += 2)
+            if (data.at(i) == '\0' && data.at(i + 1) == '\0')
+                return false;
+        return true;
+    }
+    return !data.contains('\0');
+}
+
+// Remembers where the document now belongs on disk, once read from or
+// written to `fileName`.
+void rememberOrigin(const QString &fileName, const DiskFile::Stamp &file)
+{
+    g_doc.originPath = fileName;
+    g_doc.origin = DiskFile::Origin{file, DiskFile::linkTarget(fileName)};
 }
 
 // Runs one program and lets the events queued meanwhile through, as the
@@ -314,6 +346,8 @@ void resetFile()
     setTrainerSwitch(QString());
     setLaunchSettings(Runner::Settings());
     setFileName(QLatin1String(Untitled));
+    g_doc.originPath.clear();
+    g_doc.origin.reset();
 }
 
 Result<void> saveFile(TitleSink &window, const QString &fileName)
@@ -331,23 +365,59 @@ Result<void> saveFile(TitleSink &window, const QString &fileName)
     batch.write(QLatin1String(kTrainer), QLatin1String(kPathKey), getTrainerPath());
     batch.write(QLatin1String(kTrainer), QLatin1String(kSwitchKey), getTrainerSwitch());
     writeLaunchSection(batch, getLaunchSettings());
+    batch.checkExisting([&fileName](const QByteArray &existing) -> Result<void> {
+        if (isVarnFileText(existing))
+            return {};
+        //: %1 the file's path.
+        return Failure{-1, QCoreApplication::translate(
+                               "frmMain", "The file \"%1\" is not a VarnFile, so nothing was saved "
+                                          "to it. Save the VarnFile under another name.")
+                               .arg(fileName)};
+    });
+    const bool ontoOrigin = g_doc.origin && g_doc.originPath == fileName;
+    if (ontoOrigin)
+        batch.keepOrigin(*g_doc.origin);
     Result<void> committed = batch.commit();
-    if (committed.ok())
-        setFileFlag(False, window);
+    if (!committed.ok()) {
+        if (ontoOrigin && committed.code() == ELOOP) {
+            QString target = DiskFile::linkTarget(fileName);
+            if (target.isEmpty())
+                target = QFileInfo(fileName).symLinkTarget();
+            //: %1 the VarnFile's path, %2 where the link leads.
+            return Failure{-1, QCoreApplication::translate(
+                                   "frmMain", "The VarnFile \"%1\" has been replaced by a link to "
+                                              "\"%2\" since it was opened, so nothing was saved. "
+                                              "Save the VarnFile under another name.")
+                                   .arg(fileName, target)};
+        }
+        return committed;
+    }
+    const Result<DiskFile::Stamp> written = DiskFile::stampOf(fileName);
+    rememberOrigin(fileName, written.ok() ? written.value() : DiskFile::Stamp{});
+    setFileFlag(False, window);
     return committed;
+}
+
+QString saveMessage(const Failure &failure)
+{
+    // A refusal of the document's own has no error number and says all.
+    if (failure.code < 0)
+        return failure.reason;
+    //: %1 the system's error number.
+    return QCoreApplication::translate("frmMain", "Error %1").arg(failure.code);
 }
 
 Opened openFile(const QString &fileName)
 {
-    if (!SpecialFolder::fileExists(fileName))
-        return {OpenResult::NoSuchFile, {}};
-
     // One read of the file for all seven values: cheaper on a large file,
     // and the values cannot come from two different versions of it. A file
     // that cannot be read is no older VarnFile: its defaults would say so.
-    Result<QByteArray> read = DiskFile::readFile(fileName);
-    if (read.code() == ENOENT)
-        return {OpenResult::NoSuchFile, {}}; // gone since it was looked at
+    // Only a path that leads to nothing does not exist; a folder, a pipe or
+    // a device there is something the user should hear named.
+    DiskFile::Stamp stamp;
+    Result<QByteArray> read = DiskFile::readFile(fileName, &stamp);
+    if (read.code() == ENOENT || read.code() == ENOTDIR)
+        return {OpenResult::NoSuchFile, {}};
     if (!read.ok())
         return {OpenResult::UnreadableFile, read.failure()};
     const QByteArray data = std::move(read).value();
@@ -396,6 +466,7 @@ Opened openFile(const QString &fileName)
     launch.waitLimitSeconds = secondsFrom(values[16], launch.waitLimitSeconds, 1, 3600);
     launch.closeTrainerWithGame = readBoolean(values[17]);
     setLaunchSettings(launch);
+    rememberOrigin(fileName, stamp);
     return {OpenResult::Ok, {}};
 }
 

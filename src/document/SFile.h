@@ -100,7 +100,14 @@ void resetFile();
 
 // Writes the document to `fileName` as one atomic replace. The failure
 // carries the error number; the old file and the dirty flag stay untouched.
+// Two refusals of its own carry -1 and the message for the user: a file
+// there that is no VarnFile's text (it holds NUL bytes or starts like a
+// program) is never written into, and the name the document was opened
+// from (or last saved to) is written only where it led then: not through a
+// link put there since, unless that leads to the very file read.
 Result<void> saveFile(TitleSink &window, const QString &fileName);
+// The message that tells the user why a save did not happen.
+QString saveMessage(const Failure &failure);
 Opened openFile(const QString &fileName);
 // The message that tells the user why `fileName` was not opened; empty for
 // Ok. The window's texts, shared with the launch command.

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #else
 #include <QRandomGenerator>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -263,6 +264,11 @@ QByteArray folderOf(const QByteArray &path)
     return path.left(slash);
 }
 
+QByteArray nameIn(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
 // Follows symbolic links so that the write lands on the link's target;
 // the target need not exist yet.
 int resolveLinks(QByteArray &path)
@@ -290,6 +296,64 @@ int resolveLinks(QByteArray &path)
     return ELOOP;
 }
 
+bool sameFile(const struct stat &st, const Stamp &stamp)
+{
+    return stamp.exists && quint64(st.st_dev) == stamp.device && quint64(st.st_ino) == stamp.inode;
+}
+
+// `named` is the path as given, `target` where its links lead now, `file`
+// what is there (none: nothing yet).
+int originError(const QByteArray &named, const QByteArray &target, const struct stat *file,
+                const Origin &origin)
+{
+    if (target == named)
+        return 0; // no link: the name itself is replaced, as always
+    if (!origin.linkedTo.isEmpty() && QFile::encodeName(origin.linkedTo) == target)
+        return 0; // the link that was there, leading where it led
+    if (file && sameFile(*file, origin.file))
+        return 0; // a new link, but to the very file that was read
+    return ELOOP;
+}
+
+// A folder opened once; the save's every step works relative to it.
+class Folder {
+public:
+    explicit Folder(const QByteArray &path)
+    {
+#ifdef O_PATH
+        // Only looked up and worked in, never listed: needs no read permission.
+        m_fd = openRetrying(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        m_fd = openRetrying(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    ~Folder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    int fd() const { return m_fd; }
+    // Whether `path` still leads to this folder.
+    bool isAt(const QByteArray &path) const
+    {
+        struct stat here {}, there {};
+        return ::fstat(m_fd, &here) == 0 && ::stat(path.constData(), &there) == 0
+               && here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+    }
+    // False once it has been removed.
+    bool stillThere() const
+    {
+        struct stat here {};
+        return ::fstat(m_fd, &here) == 0 && here.st_nlink > 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 int writeAll(int fd, const QByteArray &data)
 {
     const char *p = data.constData();
@@ -307,10 +371,10 @@ int writeAll(int fd, const QByteArray &data)
     return 0;
 }
 
-QByteArray temporaryName(const QByteArray &folder)
+QByteArray temporaryName()
 {
-    return folder + '/' + kTempPrefix
-           + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + kTempSuffix;
+    return kTempPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36)
+           + kTempSuffix;
 }
 
 bool isTemporaryName(const char *name)
@@ -335,9 +399,9 @@ bool isTemporaryName(const char *name)
 // file with bytes whose lock is free was left by a save that ended, and an
 // empty one only after ten minutes. Only the user's own plain files are
 // touched. Best effort: nothing here makes the save fail.
-void removeAbandonedTemporaryFiles(const QByteArray &folder)
+void removeAbandonedTemporaryFiles(const Folder &folder)
 {
-    const int dirFd = openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
     DIR *dir = ::fdopendir(dirFd);
@@ -384,14 +448,15 @@ void removeAbandonedTemporaryFiles(const QByteArray &folder)
 // The new file's bytes, flushed to disk, in a file that has no name yet
 // (`unnamed`) or a temporary name in the target's folder.
 struct Temporary {
+    int folder = -1;
     int fd = -1;
     bool unnamed = false;
-    QByteArray name; // of a named one, or of an unnamed one once linked
+    QByteArray name; // in `folder`: of a named one, or of an unnamed one once linked
 
     void discard()
     {
         if (!name.isEmpty())
-            ::unlink(name.constData());
+            ::unlinkat(folder, name.constData(), 0);
         name.clear();
         if (fd >= 0)
             ::close(fd);
@@ -421,15 +486,18 @@ int fill(Temporary &temp, const struct stat *old, const QByteArray &data)
     return 0;
 }
 
-// Makes the temporary file and writes it. Unnamed where the file system
-// can; otherwise (or when told so) a named one.
-int makeTemporary(Temporary &temp, const QByteArray &folder, const struct stat *old,
+// Makes the temporary file in `folder` and writes it. Unnamed where the
+// file system can; otherwise (or when told so) a named one.
+int makeTemporary(Temporary &temp, const Folder &folder, const struct stat *old,
                   const QByteArray &data, bool tryUnnamed)
 {
+    temp.folder = folder.fd();
     const mode_t mode = old ? 0600 : 0666; // a new file follows the umask
 #ifdef O_TMPFILE
     if (tryUnnamed) {
-        temp.fd = openRetrying(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        do
+            temp.fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        while (temp.fd < 0 && errno == EINTR);
         if (temp.fd >= 0) {
             temp.unnamed = true;
             return fill(temp, old, data);
@@ -444,8 +512,11 @@ int makeTemporary(Temporary &temp, const QByteArray &folder, const struct stat *
 #endif
     temp.unnamed = false;
     for (int attempt = 0; temp.fd < 0; ++attempt) {
-        temp.name = temporaryName(folder);
-        temp.fd = openRetrying(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temp.name = temporaryName();
+        do
+            temp.fd = ::openat(folder.fd(), temp.name.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        while (temp.fd < 0 && errno == EINTR);
         if (temp.fd < 0) {
             temp.name.clear();
             if (errno != EEXIST || attempt > 100)
@@ -455,19 +526,19 @@ int makeTemporary(Temporary &temp, const QByteArray &folder, const struct stat *
     return fill(temp, old, data);
 }
 
-// Gives the unnamed file `name`, which must not exist. Through /proc, which
-// any user may do; without /proc, by the descriptor, which needs a
-// privilege.
-int linkUnnamed(int fd, const QByteArray &name)
+// Gives the unnamed file `name` in `folder`, which must not exist. Through
+// /proc, which any user may do; without /proc, by the descriptor, which
+// needs a privilege.
+int linkUnnamed(int fd, int folder, const QByteArray &name)
 {
     char procPath[64];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, procPath, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, procPath, folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
     int err = errno;
 #ifdef AT_EMPTY_PATH
     if (err == ENOENT) {
-        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+        if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
             return 0;
         err = errno;
     }
@@ -475,23 +546,22 @@ int linkUnnamed(int fd, const QByteArray &name)
     return err;
 }
 
-// Puts the finished temporary file in place of `target` (`targetExists`:
-// whether there is one now).
+// Puts the finished temporary file in place of `target` in its folder
+// (`targetExists`: whether there is one now).
 int putInPlace(Temporary &temp, const QByteArray &target, bool targetExists)
 {
     if (temp.unnamed) {
         if (!targetExists) {
             // Nothing to replace: the file gets its one name at once.
-            const int err = linkUnnamed(temp.fd, target);
+            const int err = linkUnnamed(temp.fd, temp.folder, target);
             return err == EEXIST ? EBUSY : err; // made by someone else meanwhile
         }
         // A link cannot replace a name, so the file gets a temporary one
         // and the rename follows at once; a save killed in between leaves
         // that name, which the next save into the folder removes.
-        const QByteArray folder = folderOf(target);
         for (int attempt = 0;; ++attempt) {
-            const QByteArray name = temporaryName(folder);
-            const int err = linkUnnamed(temp.fd, name);
+            const QByteArray name = temporaryName();
+            const int err = linkUnnamed(temp.fd, temp.folder, name);
             if (err == 0) {
                 temp.name = name;
                 break;
@@ -500,29 +570,80 @@ int putInPlace(Temporary &temp, const QByteArray &target, bool targetExists)
                 return err;
         }
     }
-    if (::rename(temp.name.constData(), target.constData()) != 0)
+    if (::renameat(temp.folder, temp.name.constData(), temp.folder, target.constData()) != 0)
         return errno;
     temp.name.clear(); // it is the file now
     return 0;
 }
 
+// What stands at a name that is not a file's: a folder, or (links
+// followed) whatever the name leads to.
+int notAFileName(const QByteArray &target)
+{
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
+}
+
 } // namespace
 
-static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected)
+static QString linkTargetOf(const QString &path)
+{
+    if (path.isEmpty() || holdsNul(path))
+        return QString();
+    const QByteArray named = QFile::encodeName(path);
+    QByteArray target = named;
+    if (resolveLinks(target) != 0 || target == named)
+        return QString();
+    return QFile::decodeName(target);
+}
+
+static int originCheck(const QString &path, const Origin &origin)
 {
     if (path.isEmpty())
         return ENOENT;
     if (holdsNul(path))
         return EINVAL;
-    QByteArray target = QFile::encodeName(path);
+    const QByteArray named = QFile::encodeName(path);
+    QByteArray target = named;
+    if (const int err = resolveLinks(target))
+        return err == ELOOP ? ELOOP : 0; // a loop is a link that was not there
+    struct stat st {};
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    return originError(named, target, exists ? &st : nullptr, origin);
+}
+
+static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected,
+                       const Origin *origin)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    if (holdsNul(path))
+        return EINVAL;
+    const QByteArray named = QFile::encodeName(path);
+    QByteArray target = named;
     if (const int err = resolveLinks(target))
         return err;
+    const QByteArray folderPath = folderOf(target);
+    const QByteArray name = nameIn(target);
+    if (name.isEmpty() || name == "." || name == "..")
+        return notAFileName(target);
+
+    // Each system call would look the folder up by its path again, and a
+    // folder swapped for a link in between would take the file elsewhere:
+    // it is opened once, and all that follows happens in it.
+    const Folder folder(folderPath);
+    if (folder.fd() < 0)
+        return errno;
 
     struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
+    const bool exists = ::fstatat(folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         return errno;
     if (exists) {
+        if (S_ISLNK(old.st_mode))
+            return EBUSY; // made a link since the links were followed
         if (S_ISDIR(old.st_mode))
             return EISDIR;
         if (!S_ISREG(old.st_mode))
@@ -531,11 +652,13 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
         // read-only attribute is on Windows).
         if ((old.st_mode & 0222) == 0)
             return EACCES;
-        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        if (::faccessat(folder.fd(), name.constData(), W_OK, AT_EACCESS) != 0)
             return errno;
     }
+    if (origin)
+        if (const int err = originError(named, target, exists ? &old : nullptr, *origin))
+            return err;
 
-    const QByteArray folder = folderOf(target);
     removeAbandonedTemporaryFiles(folder);
 
     Temporary temp;
@@ -551,16 +674,18 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
 
     // The bytes were made from the file that was read; they must replace
     // that file and no other: not the target of a link retargeted since,
-    // nor a file put in its place.
-    QByteArray now = QFile::encodeName(path);
+    // nor a file put in its place, nor one in a folder put in its folder's.
+    QByteArray now = named;
     if (const int err = resolveLinks(now))
         return fail(err);
-    if (now != target)
+    if (now != target || !folder.isAt(folderPath))
         return fail(EBUSY);
     struct stat current {};
-    const bool existsNow = ::lstat(target.constData(), &current) == 0;
+    const bool existsNow = ::fstatat(folder.fd(), name.constData(), &current, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existsNow && errno != ENOENT)
         return fail(errno);
+    if (existsNow && S_ISLNK(current.st_mode))
+        return fail(EBUSY);
     if (expected
         && (existsNow != expected->exists
             || (existsNow
@@ -572,15 +697,15 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
     // file or the new one, whole. As with QSaveFile, the folder itself is
     // not flushed: that would make the rename durable at once, at about a
     // third of a small write's cost; the file system commits it shortly.
-    int err = putInPlace(temp, target, existsNow);
-    if (err == ENOENT && temp.unnamed && ::access(folder.constData(), F_OK) == 0) {
+    int err = putInPlace(temp, name, existsNow);
+    if (err == ENOENT && temp.unnamed && folder.stillThere()) {
         // No /proc to link through and no privilege to link without it:
         // write the file again under a name.
         temp.discard();
         temp = Temporary{};
         err = makeTemporary(temp, folder, exists ? &old : nullptr, data, false);
         if (err == 0)
-            err = putInPlace(temp, target, existsNow);
+            err = putInPlace(temp, name, existsNow);
     }
     if (err != 0)
         return fail(err);
@@ -588,6 +713,27 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
     // file is in place: closing (which drops the lock) has nothing to add.
     ::close(temp.fd);
     return 0;
+}
+
+namespace {
+
+void ignoreFileSizeSignal(int) {}
+
+} // namespace
+
+void surviveFileSizeLimit()
+{
+    // Caught rather than ignored: an ignored signal stays ignored in every
+    // program started from here (the game, the trainer, Wine), a caught one
+    // is back to its default there. Either way the write fails with EFBIG.
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        return; // someone chose already
+    struct sigaction caught {};
+    caught.sa_handler = &ignoreFileSizeSignal;
+    sigemptyset(&caught.sa_mask);
+    caught.sa_flags = SA_RESTART;
+    (void)::sigaction(SIGXFSZ, &caught, nullptr);
 }
 
 #else // _WIN32: the same rules through Qt
@@ -680,12 +826,31 @@ static int stampInto(const QString &path, Stamp &stamp)
     return 0;
 }
 
-static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected)
+static QString linkTargetOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : QString();
+}
+
+static int originCheck(const QString &path, const Origin &origin)
+{
+    // Windows gives no inode here: a link where none was is what can be told.
+    const QFileInfo info(path);
+    if (!info.isSymLink() || info.symLinkTarget() == origin.linkedTo)
+        return 0;
+    return ELOOP;
+}
+
+static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected,
+                       const Origin *origin)
 {
     if (path.isEmpty())
         return ENOENT;
     if (holdsNul(path))
         return EINVAL;
+    if (origin)
+        if (const int err = originCheck(path, *origin))
+            return err;
     const QFileInfo info(path);
     if (!info.dir().exists())
         return ENOENT;
@@ -717,6 +882,8 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
     return 0;
 }
 
+void surviveFileSizeLimit() {}
+
 #endif
 
 Result<QByteArray> readFile(const QString &path, Stamp *stamp)
@@ -735,9 +902,20 @@ Result<Stamp> stampOf(const QString &path)
     return stamp;
 }
 
-Result<void> replaceFile(const QString &path, const QByteArray &data, const Stamp *expected)
+QString linkTarget(const QString &path)
 {
-    return Result<void>::fromError(replaceWith(path, data, expected));
+    return linkTargetOf(path);
+}
+
+Result<void> checkOrigin(const QString &path, const Origin &origin)
+{
+    return Result<void>::fromError(originCheck(path, origin));
+}
+
+Result<void> replaceFile(const QString &path, const QByteArray &data, const Stamp *expected,
+                         const Origin *origin)
+{
+    return Result<void>::fromError(replaceWith(path, data, expected, origin));
 }
 
 } // namespace DiskFile

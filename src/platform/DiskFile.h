@@ -50,6 +50,23 @@ Result<QByteArray> readFile(const QString &path, Stamp *stamp = nullptr);
 // or the failure (ENOENT when there is none).
 Result<Stamp> stampOf(const QString &path);
 
+// Where a document's path led when the document was read from it: the file
+// read and, when the path was a symbolic link, the file its links led to.
+struct Origin {
+    Stamp file;
+    QString linkedTo; // empty: the path was no link
+};
+
+// The file the symbolic links at `path` lead to, as a replace through them
+// would reach it (the last one's target need not exist); empty when `path`
+// itself is no link or cannot be looked at.
+QString linkTarget(const QString &path);
+
+// Whether a replace of `path` would still land on what `origin` describes:
+// ELOOP when `path` is now a symbolic link that was not there (or led
+// elsewhere) and does not lead to the very file that was read.
+Result<void> checkOrigin(const QString &path, const Origin &origin);
+
 // Replaces the file at `path` with `data` at once: the new bytes go into a
 // temporary file in the same folder (one without a name where the file
 // system allows, so a killed save leaves nothing), flushed to disk, given
@@ -66,12 +83,27 @@ Result<Stamp> stampOf(const QString &path);
 // if a link was retargeted or the file replaced in between, the result is
 // EBUSY and nothing changes.
 //
+// The file's folder is opened once and every step works in it, so a folder
+// swapped for a link or another folder meanwhile cannot take the new file
+// elsewhere; if the path no longer leads to that folder just before the
+// rename, the result is EBUSY as well.
+//
+// With `origin`, a link at `path` that checkOrigin refuses gives ELOOP, and
+// nothing changes.
+//
 // Temporary files of this program that an earlier save left behind in the
 // folder (killed while saving, or on a file system without unnamed files)
 // are removed first: only the current user's, and only once no running save
 // holds them (or after ten minutes where locks are not available).
 Result<void> replaceFile(const QString &path, const QByteArray &data,
-                         const Stamp *expected = nullptr);
+                         const Stamp *expected = nullptr, const Origin *origin = nullptr);
+
+// Makes a write past the process's file-size limit (`ulimit -f`) fail with
+// EFBIG, reported like any other write error, instead of ending the process
+// with SIGXFSZ and the user's unsaved work with it. The window calls it as
+// it starts, the terminal's line writer before each line; a handler someone
+// else set stays, and programs started from here get the default back.
+void surviveFileSizeLimit();
 
 // The reason for an error number as the system words it ("Permission
 // denied"), but the reader's own two in its words: EFBIG as "larger than

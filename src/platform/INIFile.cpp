@@ -935,14 +935,32 @@ void Batch::removeSection(const QString &section)
     m_changes.append({section, QString(), QString(), true});
 }
 
+void Batch::checkExisting(std::function<Result<void>(const QByteArray &)> check)
+{
+    m_check = std::move(check);
+}
+
+void Batch::keepOrigin(const DiskFile::Origin &origin)
+{
+    m_origin = origin;
+}
+
 Result<void> Batch::commit()
 {
     if (m_file.isEmpty())
         return failureOf(ENOENT);
+    // Before the read too: a link put there may lead to something that
+    // cannot be read, and the user must learn of the link, not of that.
+    if (m_origin)
+        if (Result<void> there = DiskFile::checkOrigin(m_file, *m_origin); !there.ok())
+            return there;
     DiskFile::Stamp read;
     Result<QByteArray> got = DiskFile::readFile(m_file, &read);
     if (!got.ok() && got.code() != ENOENT)
         return failureOf(got.code()); // never replace a file that could not be read
+    if (got.ok() && m_check)
+        if (Result<void> checked = m_check(got.value()); !checked.ok())
+            return checked;
     QByteArray data = got.ok() ? std::move(got).value() : QByteArray();
     bool changed = false;
     for (const Change &c : std::as_const(m_changes))
@@ -952,7 +970,7 @@ Result<void> Batch::commit()
     if (!changed)
         return {};
     // Only onto the file these bytes came from (or still no file).
-    return DiskFile::replaceFile(m_file, data, &read);
+    return DiskFile::replaceFile(m_file, data, &read, m_origin ? &*m_origin : nullptr);
 }
 
 } // namespace INIFile

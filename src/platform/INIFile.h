@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/DiskFile.h"
 #include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // Reads and writes INI files the way the Windows profile-string functions
 // do, so files made on either side open on the other. Every byte a write
@@ -47,6 +51,14 @@ public:
     // Records the removal of every section named `section`, with its header
     // and all its lines, in order with the writes.
     void removeSection(const QString &section);
+    // Has commit() show the bytes of the file as it read them to `check`
+    // before changing anything; a failure it returns is commit()'s, with
+    // nothing written. Not called when there is no file yet.
+    void checkExisting(std::function<Result<void>(const QByteArray &existing)> check);
+    // Has commit() go only where the path led when the document was read
+    // from it (DiskFile::checkOrigin): ELOOP otherwise, before anything is
+    // read, and again at the replace.
+    void keepOrigin(const DiskFile::Origin &origin);
     // Reads the file once, applies the writes in order, and replaces the
     // file once. Success also when nothing changed (the file is then not
     // touched, and a missing one not created); else the failure carries the
@@ -63,6 +75,8 @@ private:
     };
     QString m_file;
     QList<Change> m_changes;
+    std::function<Result<void>(const QByteArray &)> m_check;
+    std::optional<DiskFile::Origin> m_origin;
 };
 
 // The rules on bytes, without the disk: `data` is a whole file as stored.

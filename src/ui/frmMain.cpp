@@ -409,7 +409,7 @@ void frmMain::checkPathBox(QLineEdit *box)
 
 void frmMain::setUpBrowse(const QString &title, const QString &initDir)
 {
-    // The file name stays as the last dialog left it.
+    m_cdgVarnFile.fileName = m_lastProgram;
     m_cdgVarnFile.title = title;
     //: File types as "description|pattern" pairs: translate the descriptions only.
     m_cdgVarnFile.filter = tr("Executable Files (*.exe)|*.exe|All Files (*.*)|*.*");
@@ -435,6 +435,7 @@ void frmMain::browseFor(Side side)
     if (!dialogs().showOpen(m_cdgVarnFile))
         return;
     const QString chosen = m_cdgVarnFile.fileName;
+    m_lastProgram = chosen;
     p.path->setText(chosen);
     p.setPath(chosen);
     checkPathBox(p.path);
@@ -623,9 +624,11 @@ void frmMain::mnuFileOpen_Click()
     m_cdgVarnFile.filter = tr("Varnholt File (*.vhf)|*.vhf");
     m_cdgVarnFile.initDir = varnFileFolder();
     m_cdgVarnFile.fileMustExist = true;
+    m_cdgVarnFile.fileName = m_lastVarnFile;
     if (!dialogs().showOpen(m_cdgVarnFile))
         return;
     const QString chosen = m_cdgVarnFile.fileName;
+    m_lastVarnFile = chosen;
 
     const SFile::Opened opened = SFile::openFile(chosen);
     if (opened.result != SFile::OpenResult::Ok) {
@@ -674,8 +677,7 @@ bool frmMain::mnuFileSaveAs_Click()
 
 void frmMain::showSaveError(const Failure &failure)
 {
-    //: %1 the system's error number.
-    msgBox(tr("Error %1").arg(failure.code), Dialogs::OkOnly);
+    msgBox(SFile::saveMessage(failure), Dialogs::OkOnly);
 }
 
 QString frmMain::showSaveDialog()
@@ -685,8 +687,12 @@ QString frmMain::showSaveDialog()
     m_cdgVarnFile.filter = tr("VarnFile (*.vhf)|*.vhf");
     m_cdgVarnFile.initDir = varnFileFolder();
     m_cdgVarnFile.defaultExt = QStringLiteral("vhf");
+    // The VarnFile's own name, never one the other dialogs chose: after a
+    // browse that would be the trainer's, and Save would write into it.
+    m_cdgVarnFile.fileName = SFile::isUntitled() ? QString() : SFile::getFileName(false);
     if (!dialogs().showSave(m_cdgVarnFile))
         return QString::fromLatin1(SaveCancelled);
+    m_lastVarnFile = m_cdgVarnFile.fileName;
     return m_cdgVarnFile.fileName;
 }
 

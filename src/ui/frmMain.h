@@ -136,6 +136,11 @@ private:
     const std::unique_ptr<Ui::frmMain> ui;
 
     // The one file dialog of the window: every command sets it up before
-    // showing it, and it keeps the last chosen name between them.
+    // showing it.
     Dialogs::FileDialog m_cdgVarnFile;
+    // The names it returned last, one for programs (Browse) and one for
+    // VarnFiles (Open, Save As): a program's name must never be offered
+    // for saving a VarnFile.
+    QString m_lastProgram;
+    QString m_lastVarnFile;
 };

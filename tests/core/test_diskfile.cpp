@@ -344,6 +344,125 @@ private slots:
 #endif
     }
 
+    void replaceStaysInTheFolderOpened_data()
+    {
+        QTest::addColumn<QString>("swap"); // made inside the replace, just before its check
+        QTest::addColumn<int>("error");
+        QTest::newRow("nothing") << "nothing" << 0;
+        QTest::newRow("folder swapped for a link to another") << "link" << EBUSY;
+        QTest::newRow("folder moved away, another made in its place") << "folder" << EBUSY;
+    }
+
+    // Someone swaps the VarnFile's folder during the save: the new file
+    // goes nowhere but the folder that was opened, and there only if the
+    // path still leads to it.
+    void replaceStaysInTheFolderOpened()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, swap);
+        QFETCH(int, error);
+        const QString folder = path(QStringLiteral("My VarnFiles"));
+        const QString moved = path(QStringLiteral("moved"));
+        const QString other = path(QStringLiteral("other"));
+        const QString file = folder + QStringLiteral("/Racing.vhf");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(putFile(file, "[General]\nVHF.Version=1.0\n"));
+        QVERIFY(putFile(other + QStringLiteral("/Racing.vhf"), "# their start-up file\n"));
+        QByteArray data;
+        DiskFile::Stamp read;
+        QCOMPARE(readInto(file, data, &read), 0);
+        bool swapped = swap == QLatin1String("nothing");
+        DiskFile::Testing::setBeforeReplace([&] {
+            if (swap == QLatin1String("nothing"))
+                return;
+            swapped = QDir().rename(folder, moved)
+                      && (swap == QLatin1String("link") ? QFile::link(other, folder)
+                                                        : QDir().mkdir(folder));
+        });
+
+        QCOMPARE(DiskFile::replaceFile(file, data + "[Game]\nPath=/g\n", &read).code(), error);
+
+        QVERIFY(swapped);
+        QCOMPARE(fileBytes(other + QStringLiteral("/Racing.vhf")), QByteArray("# their start-up file\n"));
+        if (error == 0) {
+            QCOMPARE(fileBytes(file), data + "[Game]\nPath=/g\n");
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
+        } else {
+            QCOMPARE(fileBytes(moved + QStringLiteral("/Racing.vhf")), data);
+            QCOMPARE(entriesOf(moved), QStringList{"Racing.vhf"});
+            QCOMPARE(entriesOf(other), QStringList{"Racing.vhf"});
+        }
+#else
+        QSKIP("POSIX links");
+#endif
+    }
+
+    void replaceKeepsToTheOrigin_data()
+    {
+        QTest::addColumn<QString>("atOpen"); // "file" or "link" (to mine.vhf)
+        QTest::addColumn<QString>("now");    // what the name is at the save
+        QTest::addColumn<int>("error");
+        QTest::newRow("file, still the file") << "file" << "file" << 0;
+        QTest::newRow("file, now a link to another file") << "file" << "link to theirs" << ELOOP;
+        QTest::newRow("file, now a link to nothing yet") << "file" << "dangling link" << ELOOP;
+        QTest::newRow("file, now a link loop") << "file" << "loop" << ELOOP;
+        // The VarnFile moved away and a link left where it was.
+        QTest::newRow("file, now a link to the same file") << "file" << "link to mine" << 0;
+        QTest::newRow("link, still the link") << "link" << "link to mine" << 0;
+        QTest::newRow("link, retargeted") << "link" << "link to theirs" << ELOOP;
+        QTest::newRow("link, now a file") << "link" << "file" << 0;
+    }
+
+    // A link put where the document was read from is not followed unless
+    // it was there then, or leads to the very file that was read.
+    void replaceKeepsToTheOrigin()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, atOpen);
+        QFETCH(QString, now);
+        QFETCH(int, error);
+        const QString named = path(QStringLiteral("Racing.vhf"));
+        const QString mine = path(QStringLiteral("mine.vhf"));
+        const QString theirs = path(QStringLiteral("theirs"));
+        const QByteArray theirBytes = "export PATH=$HOME/bin:$PATH\n";
+        QVERIFY(putFile(theirs, theirBytes));
+        QVERIFY(atOpen == QLatin1String("link") ? putFile(mine, "[General]\n") && QFile::link(mine, named)
+                                                : putFile(named, "[General]\n"));
+        DiskFile::Stamp read;
+        QByteArray data;
+        QCOMPARE(readInto(named, data, &read), 0);
+        const DiskFile::Origin origin{read, DiskFile::linkTarget(named)};
+        QCOMPARE(origin.linkedTo, atOpen == QLatin1String("link") ? mine : QString());
+
+        if (atOpen == QLatin1String("file") && now == QLatin1String("link to mine"))
+            QVERIFY(QFile::rename(named, mine));
+        else if (now != QLatin1String("link to mine") || atOpen != QLatin1String("link"))
+            QVERIFY(QFile::remove(named));
+        if (now == QLatin1String("file"))
+            QVERIFY(putFile(named, "[General]\n"));
+        else if (now == QLatin1String("link to mine") && atOpen == QLatin1String("file"))
+            QVERIFY(QFile::link(mine, named));
+        else if (now == QLatin1String("link to theirs"))
+            QVERIFY(QFile::link(theirs, named));
+        else if (now == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(path(QStringLiteral("made-by-the-save")), named));
+        else if (now == QLatin1String("loop"))
+            QVERIFY(QFile::link(named, named));
+        const QStringList before = entriesOf(m_tmp->path());
+
+        QCOMPARE(DiskFile::checkOrigin(named, origin).code(), error);
+        QCOMPARE(DiskFile::replaceFile(named, "[General]\nsaved=1\n", nullptr, &origin).code(), error);
+
+        QCOMPARE(fileBytes(theirs), theirBytes);
+        QCOMPARE(entriesOf(m_tmp->path()), before);
+        if (error == 0)
+            QCOMPARE(fileBytes(named), QByteArray("[General]\nsaved=1\n"));
+#else
+        QSKIP("POSIX links");
+#endif
+    }
+
     void leavesNoTemporaryFile_data()
     {
         QTest::addColumn<bool>("unnamed");

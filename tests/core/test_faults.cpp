@@ -32,6 +32,7 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -115,17 +116,24 @@ int printOutcome(const Outcome &o)
 #ifdef Q_OS_UNIX
 
 // Saves the edited document with a switch far larger than `limit` bytes,
-// which the file-size limit cuts off half-way through the write.
+// which the file-size limit cuts off half-way through the write, with the
+// signal as the window has it. Prints the outcome and whether a program
+// started afterwards still dies of the signal, as it would anywhere else.
 int sizeLimitedSave(const QString &path, const char *limit)
 {
     struct rlimit rl {};
     rl.rlim_cur = rl.rlim_max = rlim_t(std::strtoul(limit, nullptr, 10));
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
         return 200;
-    std::signal(SIGXFSZ, SIG_IGN);
+    DiskFile::surviveFileSizeLimit();
     Doc big = kEdited;
     big.gameSwitch = QString(20000, u'w');
-    return printOutcome(saveEdited(path, big));
+    const Outcome o = saveEdited(path, big);
+    const int status = std::system("kill -s XFSZ $$");
+    const bool diesOfIt = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+    std::printf("%d %d %d %d\n", o.result, o.dirty ? 1 : 0, o.titles, diesOfIt ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
 }
 
 // The edited document's save, as an ordinary user when `unprivileged`, so
@@ -285,18 +293,45 @@ private slots:
         saveNamed(path, kSaved);
         const QByteArray old = readAll(path);
 
-        Outcome o;
+        // Killed by SIGXFSZ, the child would print nothing.
+        QByteArray out;
         int code = -1;
-        childOutcome({QStringLiteral("size-limit"), path, QStringLiteral("4096")}, o, code);
+        runChild({QStringLiteral("size-limit"), path, QStringLiteral("4096")}, out, code);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(code, 0);
 
-        QCOMPARE(o.result, EFBIG);
-        QVERIFY(o.dirty);
-        QCOMPARE(o.titles, 0);
+        QCOMPARE(out, QByteArray::number(EFBIG) + " 1 0 1");
         QCOMPARE(readAll(path), old);
         QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
+#else
+        QSKIP("RLIMIT_FSIZE is POSIX");
+#endif
+    }
+
+    // The launch command's lines may go to a file under a size limit: the
+    // line that does not fit is lost, the command goes on and ends with
+    // its own exit code.
+    void launchCommandOutlivesAFileSizeLimit()
+    {
+#ifdef Q_OS_UNIX
+        // A message longer than the limit: the missing file's long path.
+        QString missing = m_dir->path();
+        while (missing.size() < 3000)
+            missing += QStringLiteral("/a folder that is not there");
+        missing += QStringLiteral("/Racing.vhf");
+        const QString errors = m_dir->filePath(QStringLiteral("errors.txt"));
+        QProcess command;
+        command.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("ulimit -f 1 && exec \"$0\" --dry-run \"$1\" 2>\"$2\""),
+                       QStringLiteral(VHOLT_LAUNCH_PROGRAM), missing, errors});
+        QVERIFY(command.waitForFinished(kChildTimeout));
+
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(command.exitCode(), 66); // no such VarnFile
+        const QByteArray written = readAll(errors);
+        QVERIFY2(written.startsWith("The VarnFile \"") && written.size() <= 1024,
+                 written.left(80).constData());
 #else
         QSKIP("RLIMIT_FSIZE is POSIX");
 #endif

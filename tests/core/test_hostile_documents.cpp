@@ -306,19 +306,26 @@ private slots:
     void specialFilesAreNoDocuments_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("outcome");
+        const QByteArray unreadable = QByteArray::number(int(SFile::OpenResult::UnreadableFile)) + " |";
         for (const QString &kind : HostileFiles::kinds())
             if (!HostileFiles::looksLikeAFile(kind))
-                QTest::newRow(qPrintable(kind)) << kind;
-        QTest::newRow("dangling link") << "dangling";
+                QTest::newRow(qPrintable(kind))
+                    << kind
+                    << unreadable + DiskFile::readErrorText(HostileFiles::readError(kind)).toUtf8();
+        QTest::newRow("dangling link")
+            << "dangling" << QByteArray::number(int(SFile::OpenResult::NoSuchFile)) + " |";
     }
 
-    // Pipes, devices, sockets and folders are no files: no such VarnFile
-    // (53). Reading one would wait for a writer forever or never end, so
-    // the open runs in a child that must finish.
+    // Pipes, devices, sockets and folders are no files: they cannot be read
+    // (75, and what they are), while only a link that leads nowhere is no
+    // such VarnFile (53). Reading one would wait for a writer forever or
+    // never end, so the open runs in a child that must finish.
     void specialFilesAreNoDocuments()
     {
 #ifdef Q_OS_UNIX
         QFETCH(QString, kind);
+        QFETCH(QByteArray, outcome);
         const QString path = m_dir.filePath(QStringLiteral("special.vhf"));
         HostileFiles::Maker maker;
         if (kind == QLatin1String("dangling")) {
@@ -331,11 +338,9 @@ private slots:
 
         const HostileFiles::ChildResult r = HostileFiles::inChild([&] { return openOutcome(path); });
         QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
-        QCOMPARE(r.out, QByteArray::number(int(SFile::OpenResult::NoSuchFile)) + " |");
+        QCOMPARE(r.out, outcome);
         // Safe here now that the child came back.
-        const SFile::Opened gone = SFile::openFile(path);
-        QCOMPARE(int(gone.result), int(SFile::OpenResult::NoSuchFile));
-        QVERIFY(gone.failure.reason.isEmpty());
+        QCOMPARE(openOutcome(path), outcome);
         QCOMPARE(currentFields(), kSentinel);
         verifyNameFlagAndTitle();
         QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));

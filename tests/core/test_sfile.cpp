@@ -458,22 +458,96 @@ private slots:
     void openNothingThere_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing file") << "Missing.vhf";
-        QTest::newRow("folder") << "Folder.vhf";
-        QTest::newRow("empty path") << "";
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        const int none = int(SFile::OpenResult::NoSuchFile);
+        QTest::newRow("missing file") << "Missing.vhf" << none << "";
+        QTest::newRow("empty path") << "" << none << "";
+        QTest::newRow("below a file") << "Plain.txt/Racing.vhf" << none << "";
+        // There, but no file: said as what it is, not as missing.
+        QTest::newRow("folder") << "Folder.vhf" << int(SFile::OpenResult::UnreadableFile)
+                                << "Is a directory";
     }
 
     void openNothingThere()
     {
         QFETCH(QString, name);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Folder.vhf")));
+        QVERIFY(writeAll(m_dir->filePath(QStringLiteral("Plain.txt")), "text\n"));
         store(kSentinel);
         const QString path = name.isEmpty() ? QString() : m_dir->filePath(name);
 
-        QCOMPARE(int(SFile::openFile(path).result), int(SFile::OpenResult::NoSuchFile));
+        const SFile::Opened opened = SFile::openFile(path);
+        QCOMPARE(int(opened.result), code);
+        QCOMPARE(opened.failure.reason, reason);
 
         verifyFields(kSentinel);
         QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
+    }
+
+    void saveGoesOnlyWhereTheDocumentWasOpened_data()
+    {
+        QTest::addColumn<bool>("linkAtOpen"); // Racing.vhf a link to Real.vhf when opened
+        QTest::addColumn<QString>("change");  // made between Open and Save
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("nothing changed") << false << "" << true;
+        QTest::newRow("file replaced by a link to a start-up file") << false << "to profile" << false;
+        QTest::newRow("saved through the link of the Open") << true << "" << true;
+        QTest::newRow("link retargeted to a start-up file") << true << "to profile" << false;
+    }
+
+    // Someone puts a link where the VarnFile was, between Open and Save:
+    // Save must not write into wherever it leads.
+    void saveGoesOnlyWhereTheDocumentWasOpened()
+    {
+        QFETCH(bool, linkAtOpen);
+        QFETCH(QString, change);
+        QFETCH(bool, saved);
+        const QString named = m_dir->filePath(QStringLiteral("Racing.vhf"));
+        const QString real = m_dir->filePath(QStringLiteral("Real.vhf"));
+        const QString profile = m_dir->filePath(QStringLiteral(".profile"));
+        const QByteArray profileBytes = "# ~/.profile\nexport PATH=\"$HOME/bin:$PATH\"\n";
+        const QByteArray varnFile = "[General]\r\nVHF.Version=1.0\r\n[Game]\r\nPath=/g/old.exe\r\n";
+        QVERIFY(writeAll(profile, profileBytes));
+        QVERIFY(writeAll(linkAtOpen ? real : named, varnFile));
+        if (linkAtOpen)
+            QVERIFY(QFile::link(real, named));
+        QCOMPARE(int(SFile::openFile(named).result), 0);
+        SFile::setFileName(named);
+        SFile::setGamePath(QStringLiteral("/g/new.exe"));
+        SFile::setFileFlag(SFile::True, m_window);
+        if (change == QLatin1String("to profile")) {
+            QVERIFY(QFile::remove(named));
+            QVERIFY(QFile::link(profile, named));
+        }
+        const QByteArray before = readAll(named);
+        m_window.titles.clear();
+
+        const Result<void> result = SFile::saveFile(m_window, named);
+
+        QCOMPARE(readAll(profile), profileBytes);
+        QCOMPARE(SFile::getFileFlag(), !saved);
+        if (saved) {
+            QVERIFY(result.ok());
+            QVERIFY(readAll(named).contains("Path=/g/new.exe"));
+            QCOMPARE(QFileInfo(named).isSymLink(), linkAtOpen);
+            return;
+        }
+        QCOMPARE(result.code(), -1);
+        QCOMPARE(SFile::saveMessage(result.failure()),
+                 QStringLiteral("The VarnFile \"%1\" has been replaced by a link to \"%2\" since it "
+                                "was opened, so nothing was saved. Save the VarnFile under another name.")
+                     .arg(named, profile));
+        QCOMPARE(readAll(named), before);
+        QCOMPARE(QFileInfo(named).symLinkTarget(), profile);
+        QVERIFY(m_window.titles.isEmpty());
+
+        // Another name is the user's choice: Save As goes where it leads.
+        const QString copy = m_dir->filePath(QStringLiteral("Copy.vhf"));
+        QVERIFY(SFile::saveFile(m_window, copy).ok());
+        QVERIFY(readAll(copy).contains("Path=/g/new.exe"));
     }
 
     void saveThenOpenGivesTheSameDocument()

@@ -156,6 +156,16 @@ private:
         return arguments;
     }
 
+    // The stand-in launch command, at `path`.
+    bool writeLauncher(const QString &path) const
+    {
+        return writeFile(path,
+                         "#!/bin/sh\n"
+                         "printf '%s\\0' \"$@\" > '" + QFile::encodeName(m_record) + ".part'\n"
+                         "mv '" + QFile::encodeName(m_record) + ".part' '" + QFile::encodeName(m_record) + "'\n",
+                         true);
+    }
+
     Shortcut::Request requestFor(const QString &varnFile) const
     {
         Shortcut::Request request;
@@ -182,11 +192,7 @@ private slots:
         m_record = at(QStringLiteral("record"));
         // Installed where quoting matters for the program as well.
         m_launcher = at(QStringLiteral("opt/Quill $marsh/vholt launch"));
-        QVERIFY(writeFile(m_launcher,
-                          "#!/bin/sh\n"
-                          "printf '%s\\0' \"$@\" > '" + QFile::encodeName(m_record) + ".part'\n"
-                          "mv '" + QFile::encodeName(m_record) + ".part' '" + QFile::encodeName(m_record) + "'\n",
-                          true));
+        QVERIFY(writeLauncher(m_launcher));
     }
 
     void cleanup()
@@ -198,39 +204,51 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("launcher");
 
-        QTest::newRow("plain") << QStringLiteral("Portal 2.vhf") << QStringLiteral("Portal 2");
-        QTest::newRow("double quotes") << QStringLiteral("Say \"hi\".vhf") << QStringLiteral("Say \"hi\"");
-        QTest::newRow("single quote") << QStringLiteral("Tom's Game.vhf") << QStringLiteral("Tom's Game");
-        QTest::newRow("variable") << QStringLiteral("$HOME and ${PATH}.vhf") << QStringLiteral("$HOME and ${PATH}");
-        QTest::newRow("backticks") << QStringLiteral("`touch pwned` game.vhf") << QStringLiteral("`touch pwned` game");
-        QTest::newRow("field codes") << QStringLiteral("%f %u %% 100%.vhf") << QStringLiteral("%f %u %% 100%");
-        QTest::newRow("backslashes") << QStringLiteral("back\\slash\\\\n\\.vhf") << QStringLiteral("back\\slash\\\\n\\");
-        QTest::newRow("newlines") << QStringLiteral("line\nbreak\r\n.vhf") << QStringLiteral("line break");
-        QTest::newRow("tab") << QStringLiteral("tab\there.vhf") << QStringLiteral("tab here");
-        QTest::newRow("shell characters") << QStringLiteral("a;b|c&d<e>f*g?h#i(j)k~l=m.vhf") << QStringLiteral("a;b|c&d<e>f*g?h#i(j)k~l=m");
-        QTest::newRow("leading dash and spaces") << QStringLiteral(" -rf  spaced .vhf") << QStringLiteral("-rf spaced");
-        QTest::newRow("not ASCII") << QStringLiteral("Ведьмак 3 – Wild Hunt ★ 日本.vhf") << QStringLiteral("Ведьмак 3 – Wild Hunt ★ 日本");
+        QTest::newRow("plain") << QStringLiteral("Portal 2.vhf") << QStringLiteral("Portal 2") << m_launcher;
+        QTest::newRow("double quotes") << QStringLiteral("Say \"hi\".vhf") << QStringLiteral("Say \"hi\"") << m_launcher;
+        QTest::newRow("single quote") << QStringLiteral("Tom's Game.vhf") << QStringLiteral("Tom's Game") << m_launcher;
+        QTest::newRow("variable") << QStringLiteral("$HOME and ${PATH}.vhf") << QStringLiteral("$HOME and ${PATH}") << m_launcher;
+        QTest::newRow("backticks") << QStringLiteral("`touch pwned` game.vhf") << QStringLiteral("`touch pwned` game") << m_launcher;
+        QTest::newRow("field codes") << QStringLiteral("%f %u %% 100%.vhf") << QStringLiteral("%f %u %% 100%") << m_launcher;
+        QTest::newRow("backslashes") << QStringLiteral("back\\slash\\\\n\\.vhf") << QStringLiteral("back\\slash\\\\n\\") << m_launcher;
+        QTest::newRow("newlines") << QStringLiteral("line\nbreak\r\n.vhf") << QStringLiteral("line break") << m_launcher;
+        QTest::newRow("tab") << QStringLiteral("tab\there.vhf") << QStringLiteral("tab here") << m_launcher;
+        QTest::newRow("shell characters") << QStringLiteral("a;b|c&d<e>f*g?h#i(j)k~l=m.vhf") << QStringLiteral("a;b|c&d<e>f*g?h#i(j)k~l=m") << m_launcher;
+        QTest::newRow("leading dash and spaces") << QStringLiteral(" -rf  spaced .vhf") << QStringLiteral("-rf spaced") << m_launcher;
+        QTest::newRow("not ASCII") << QStringLiteral("Ведьмак 3 – Wild Hunt ★ 日本.vhf") << QStringLiteral("Ведьмак 3 – Wild Hunt ★ 日本") << m_launcher;
         const QString longName = QString(200, QLatin1Char('x')) + QStringLiteral(" end");
-        QTest::newRow("very long") << longName + QStringLiteral(".vhf") << longName;
+        QTest::newRow("very long") << longName + QStringLiteral(".vhf") << longName << m_launcher;
         // Four bytes each in UTF-8, two units in UTF-16.
         const QString wide = QString(60, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("\U00020000"));
-        QTest::newRow("letters beyond the basic plane") << wide + QStringLiteral(".vhf") << wide;
-        QTest::newRow("accent as a separate mark") << QStringLiteral("Cafe\u0301 Noir.vhf") << QStringLiteral("Cafe\u0301 Noir");
-        QTest::newRow("nothing but punctuation") << QStringLiteral("!!!.vhf") << QStringLiteral("!!!");
+        QTest::newRow("letters beyond the basic plane") << wide + QStringLiteral(".vhf") << wide << m_launcher;
+        QTest::newRow("accent as a separate mark") << QStringLiteral("Cafe\u0301 Noir.vhf") << QStringLiteral("Cafe\u0301 Noir") << m_launcher;
+        // GLib looks for the program before it expands "%%".
+        QTest::newRow("program in a folder with %")
+            << QStringLiteral("Portal 2.vhf") << QStringLiteral("Portal 2")
+            << at(QStringLiteral("opt/100% Quill $marsh/vholt launch"));
+        QTest::newRow("program in a folder with % and =")
+            << QStringLiteral("Portal 2.vhf") << QStringLiteral("Portal 2")
+            << at(QStringLiteral("opt/a=b 50%/vholt-launch"));
+        QTest::newRow("nothing but punctuation") << QStringLiteral("!!!.vhf") << QStringLiteral("!!!") << m_launcher;
     }
 
     void entryIsValidAndLaunchesTheFile()
     {
         QFETCH(QString, fileName);
         QFETCH(QString, shownName);
+        QFETCH(QString, launcher);
+        QVERIFY(writeLauncher(launcher));
 
         // The folder is hostile too: it is part of the path handed over.
         const QString varnFile = at(QStringLiteral("My VarnFiles \"$USER\" `x` 100%/") + fileName);
         QVERIFY(writeFile(varnFile, "[Game]\n"));
         const QString absolute = QFileInfo(varnFile).absoluteFilePath();
 
-        const Shortcut::Result result = Shortcut::create(requestFor(varnFile));
+        Shortcut::Request request = requestFor(varnFile);
+        request.launcher = launcher;
+        const Shortcut::Result result = Shortcut::create(request);
         QCOMPARE(result.menu.outcome, Shortcut::Outcome::Created);
         QCOMPARE(result.desktop.outcome, Shortcut::Outcome::NotAsked);
         QVERIFY(result.ok());
@@ -260,13 +278,15 @@ private slots:
         QCOMPARE(valueOf(entry, "Icon"), QStringLiteral("com.quillmarsh.Varnholt"));
         QCOMPARE(valueOf(entry, "Type"), QStringLiteral("Application"));
         QCOMPARE(valueOf(entry, "Categories"), QStringLiteral("Game;"));
-        QCOMPARE(valueOf(entry, "TryExec"), m_launcher);
+        QCOMPARE(valueOf(entry, "TryExec"), launcher);
 
-        // Run as the rules say: our reader, then the launch command itself.
+        // Run as the rules say: our reader, then the launch command itself
+        // (perhaps through a program that starts it).
         QStringList argv;
         QString fault;
         QVERIFY2(splitExec(valueOf(entry, "Exec"), argv, fault), qPrintable(fault));
-        QCOMPARE(argv, QStringList({m_launcher, absolute}));
+        QVERIFY2(argv.size() >= 2, qPrintable(argv.join(u'|')));
+        QCOMPARE(argv.mid(argv.size() - 2), QStringList({launcher, absolute}));
         QFile::remove(m_record);
         QVERIFY(QProcess::startDetached(argv.first(), argv.mid(1)));
         QCOMPARE(waitForRecord(), QStringList{absolute});

@@ -2,8 +2,10 @@
 // library folder, the exit codes of a refused start, About and the updater.
 
 #include "app/VHoltMod.h"
+#include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "platform/SpecialFolder.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -89,6 +91,8 @@ private slots:
     void startUpOutcome_data();
     void startUpOutcome();
     void firstStartOnABareAccount();
+    void settingsFileThatCannotBeUsed_data();
+    void settingsFileThatCannotBeUsed();
     void libraryFolder_data();
     void libraryFolder();
     void libraryFailureIsNeverAnnouncedAsSuccess_data();
@@ -357,6 +361,55 @@ void TestStartup::firstStartOnABareAccount()
                                           + "\r\n[Library]\r\nFolder=" + library().toUtf8() + "\r\n");
 }
 
+void TestStartup::settingsFileThatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder" << "Is a directory";
+    QTest::newRow("named pipe") << "named pipe" << "not a regular file";
+    QTest::newRow("device") << "link to /dev/zero" << "not a regular file";
+    QTest::newRow("too large") << "sparse file one byte over the limit" << "larger than 128 MB";
+}
+
+// Something put where the settings file belongs: the one message names the
+// file and what is wrong with it (not the documents folder, as each later
+// step would), and the start ends before any question.
+void TestStartup::settingsFileThatCannotBeUsed()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
+    HostileFiles::Maker maker;
+    QString why;
+    QVERIFY2(maker.make(kind, settingsPath(), DiskFile::MaxFileSize, why), qPrintable(why));
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(settingsPath()).constData(), &before), 0);
+
+    bool shown = false;
+    const int code = Main([&] {
+        shown = true;
+        return 42;
+    });
+
+    QCOMPARE(code, ExitNoLibrary);
+    QVERIFY(!shown);
+    QCOMPARE(m_dialogs->texts(),
+             QStringList{QStringLiteral("The settings file \"%1\" cannot be used (%2). Move it out of "
+                                        "the way, then start Quillmarsh Varnholt again.")
+                             .arg(settingsPath(), reason)});
+    QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkCritical);
+    QCOMPARE(m_dialogs->messages[0].title, ProductName);
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(settingsPath()).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QVERIFY(!QFileInfo::exists(library()));
+#else
+    QSKIP("POSIX special files");
+#endif
+}
+
 void TestStartup::libraryFolder_data()
 {
     QTest::addColumn<QString>("record"); // null = none
@@ -437,9 +490,11 @@ void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess_data()
     QTest::addColumn<bool>("documentsThere");
     QTest::addColumn<bool>("recordWritable");
     QTest::addColumn<bool>("libraryAfter");
-    QTest::newRow("folder cannot be created") << false << true << false;
-    // Once the folder is made it stays, but without a record it is no library.
-    QTest::newRow("record cannot be written") << true << false << true;
+    QTest::addColumn<QString>("named"); // the path the message names
+    QTest::newRow("folder cannot be created") << false << true << false << "documents";
+    // Once the folder is made it stays, but without a record it is no
+    // library; the message names the file that could not be written.
+    QTest::newRow("record cannot be written") << true << false << true << "settings";
 }
 
 void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
@@ -447,6 +502,7 @@ void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
     QFETCH(bool, documentsThere);
     QFETCH(bool, recordWritable);
     QFETCH(bool, libraryAfter);
+    QFETCH(QString, named);
     writeCurrentSettings();
     const QByteArray before = readAll(settingsPath());
     if (!documentsThere) {
@@ -474,7 +530,7 @@ void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
                                    QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = shape.match(error.text);
     QVERIFY2(match.hasMatch(), qPrintable(error.text));
-    QCOMPARE(match.captured(3), documents());
+    QCOMPARE(match.captured(3), named == QLatin1String("documents") ? documents() : settingsPath());
     QCOMPARE(error.style, Dialogs::OkOnly);
     QCOMPARE(error.title, ProductName);
     QCOMPARE(readAll(settingsPath()), before);

@@ -75,16 +75,22 @@ write_settings() {
 }
 
 # start [ARG...]: starts the program with these arguments; the variables
-# named in $extra_env (NAME=value words) are added to its environment.
+# named in $extra_env (NAME=value words) are added to its environment, and
+# $file_limit, when set, is its file-size limit in KiB (ulimit -f).
 extra_env=()
+file_limit=
 start() {
-    env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
-        ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-        HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" QT_QPA_PLATFORM=xcb \
-        "${extra_env[@]}" "$vholt" "$@" >"$home/output.txt" 2>&1 &
+    (
+        [ -z "$file_limit" ] || ulimit -f "$file_limit"
+        exec env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
+            ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+            HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+            XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" QT_QPA_PLATFORM=xcb \
+            "${extra_env[@]}" "$vholt" "$@"
+    ) >"$home/output.txt" 2>&1 &
     pid=$!
     extra_env=()
+    file_limit=
 }
 
 # The ids of the visible windows whose title matches the pattern.
@@ -296,12 +302,114 @@ EOF_TS
     echo "PASS: $case_name"
 }
 
+# wait_gone ID: waits until the window is no longer shown.
+wait_gone() {
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# type_text ID TEXT: types the text into the window, which has the keyboard.
+type_text() {
+    xdotool windowfocus --sync "$1" && xdotool type --delay 10 "$2"
+}
+
+# File > Exit on a changed document, No to saving it: the program ends.
+exit_discarding() {
+    local box
+    type_into "$1" alt+f || { fail "could not type"; return 1; }
+    sleep 0.5
+    xdotool key x
+    box=$(wait_window "$box_title") || { fail "no save question after File > Exit"; return 1; }
+    type_into "$box" n || { fail "could not type"; return 1; }
+    expect_code 0
+}
+
+# Browsing for the trainer, then Save, used to offer the trainer's name in
+# the save dialog, and Return wrote the VarnFile into the program.
+case_save_after_browsing_trainer() {
+    new_home save-after-browse
+    write_settings "$prog_dir" "$library"
+    local trainer="$library/trainer.exe" win dialog box
+    { printf 'MZ\220\0\3\0\0\0'; head -c 115349 /dev/urandom; } >"$trainer"
+    cp "$trainer" "$home/trainer-before"
+    start
+    win=$(wait_window "^$main_title\$") || { fail "no window"; return; }
+    type_into "$win" alt+p || { fail "could not type"; return; }
+    sleep 0.5
+    xdotool key b
+    sleep 0.3
+    xdotool key t
+    dialog=$(wait_window "^Locate Trainer\$") || { fail "no browse dialog"; return; }
+    type_text "$dialog" "$trainer" && xdotool key Return || { fail "could not type"; return; }
+    wait_gone "$dialog" || { fail "the browse dialog stayed"; return; }
+    win=$(wait_window "^untitled \\* - ") || { fail "the trainer was not taken"; return; }
+
+    type_into "$win" ctrl+s || { fail "could not type"; return; }
+    dialog=$(wait_window "^Save VarnFile\$") || { fail "no save dialog"; return; }
+    # Accept whatever name the dialog offers: none, so it stays.
+    type_into "$dialog" Return || { fail "could not type"; return; }
+    sleep 1
+    cmp -s "$trainer" "$home/trainer-before" || { fail "the trainer changed"; return; }
+    [ -n "$(windows "^Save VarnFile\$")" ] || { fail "the save dialog offered a name"; return; }
+    # The trainer named on purpose is refused.
+    type_text "$dialog" "trainer.exe" && xdotool key Return || { fail "could not type"; return; }
+    box=$(wait_window "$box_title") || { fail "no message for a program named as the VarnFile"; return; }
+    type_into "$box" Return || { fail "could not type"; return; }
+    cmp -s "$trainer" "$home/trainer-before" || { fail "the trainer changed"; return; }
+    [ "$(ls -A "$library")" = trainer.exe ] || { fail "files were left: $(ls -A "$library")"; return; }
+    win=$(wait_window "^untitled \\* - ") || { fail "the window is gone or was saved"; return; }
+    exit_discarding "$win" || return
+    echo "PASS: $case_name"
+}
+
+# A save under a file-size limit fails and says so; the program and its
+# unsaved work stay.
+case_save_under_file_size_limit() {
+    new_home file-size-limit
+    write_settings "$prog_dir" "$library"
+    local file="$library/Big.vhf" win dialog box
+    { printf '[General]\r\nVHF.Version=1.0\r\n[Notes]\r\n'
+      for i in $(seq 100); do printf 'Line%d=some notes that make the file larger than the limit\r\n' "$i"; done
+    } >"$file"
+    cp "$file" "$home/before.vhf"
+    file_limit=4
+    start
+    win=$(wait_window "^$main_title\$") || { fail "no window under the limit"; return; }
+    type_into "$win" ctrl+o || { fail "could not type"; return; }
+    dialog=$(wait_window "^Open VarnFile\$") || { fail "no open dialog"; return; }
+    type_text "$dialog" "$file" && xdotool key Return || { fail "could not type"; return; }
+    win=$(wait_window "^Big.vhf - ") || { fail "the VarnFile did not open"; return; }
+    type_into "$win" alt+p || { fail "could not type"; return; }
+    sleep 0.5
+    xdotool key s
+    sleep 0.3
+    xdotool key g
+    dialog=$(wait_window "^Input Game Switch\$") || { fail "no switch box"; return; }
+    type_text "$dialog" "windowed" && xdotool key Return || { fail "could not type"; return; }
+    win=$(wait_window "^Big.vhf \\* - ") || { fail "the edit did not take"; return; }
+
+    type_into "$win" ctrl+s || { fail "could not type"; return; }
+    box=$(wait_window "$box_title") || { fail "no message: the save did not fail, or killed the program"; return; }
+    type_into "$box" Return || { fail "could not type"; return; }
+    kill -0 "$pid" 2>/dev/null || { fail "the program ended"; return; }
+    cmp -s "$file" "$home/before.vhf" || { fail "the VarnFile changed"; return; }
+    win=$(wait_window "^Big.vhf \\* - ") || { fail "the work is no longer unsaved"; return; }
+    exit_discarding "$win" || return
+    [ "$(ls -A "$library")" = Big.vhf ] || { fail "files were left: $(ls -A "$library")"; return; }
+    echo "PASS: $case_name"
+}
+
 case_normal_start_and_exit
 case_moved_program_cancelled
 case_library_refused
 case_library_created
 case_command_line_ignored
 case_translation_for_language
+case_save_after_browsing_trainer
+case_save_under_file_size_limit
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"

@@ -426,6 +426,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("too large") << "sparse 3 GB file" << "larger than 128 MB";
         QTest::newRow("read error") << "file that fails to read" << "Input/output error";
+        // There, but no file: not "does not exist".
+        QTest::newRow("folder") << "folder" << "Is a directory";
+        QTest::newRow("named pipe") << "named pipe" << "not a regular file";
+        QTest::newRow("device") << "link to /dev/zero" << "not a regular file";
     }
 
     // A VarnFile that is there but cannot be read: the user learns that and
@@ -662,6 +666,139 @@ private slots:
             QVERIFY(readFile(renamed).contains("Switch=-edited"));
             QCOMPARE(shownTitle(), title(QStringLiteral("copy.vhf"), false));
         }
+    }
+
+    void saveNeverWritesIntoWhatIsNoVarnFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("saved");
+        const QByteArray pe = QByteArray("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0", 16)
+                              + QByteArray(48, '\0') + QByteArray("PE\0\0L\x01", 6);
+        QTest::newRow("Windows program") << "trainer.exe" << pe << false;
+        QTest::newRow("Linux program") << "game" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) << false;
+        QTest::newRow("script") << "start.sh" << QByteArray("#!/bin/sh\nexec wine trainer.exe \"$@\"\n") << false;
+        QTest::newRow("data with NUL bytes")
+            << "save.dat" << QByteArray("[General]\r\nVHF.Version=1.0\r\n\0\0\x01junk", 34) << false;
+        const auto utf16 = [](const QString &text) -> QByteArray {
+            return QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                                       text.size() * 2);
+        };
+        QTest::newRow("UTF-16 text holding a NUL character")
+            << "notes.txt" << utf16(QStringLiteral("[General]\r\n") + QChar(u'\0') + QStringLiteral("x\r\n"))
+            << false;
+        QTest::newRow("UTF-16 VarnFile")
+            << "Wide.vhf" << utf16(QStringLiteral("[General]\r\nVHF.Version=1.0\r\n")) << true;
+        QTest::newRow("VarnFile with others' sections and comments")
+            << "Shared.vhf" << QByteArray("; my notes\r\n[General]\r\nVHF.Version=1.0\r\n[Other]\r\nKey=1\r\n")
+            << true;
+    }
+
+    // Save As onto a file that is there: a VarnFile is updated and keeps
+    // what is not ours; anything else is never written into.
+    void saveNeverWritesIntoWhatIsNoVarnFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, saved);
+        arrange(false, true);
+        const Snapshot before = snapshot();
+        const QString file = path(name);
+        QVERIFY(writeFile(file, bytes));
+
+        m_dialogs.fileAnswers.enqueue(file);
+        control<QAction>(QStringLiteral("mnuFileSaveAs"))->trigger();
+
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        if (!saved) {
+            QCOMPARE(m_dialogs.texts(),
+                     QStringList{QStringLiteral("The file \"%1\" is not a VarnFile, so nothing was saved to "
+                                                "it. Save the VarnFile under another name.")
+                                     .arg(file)});
+            QCOMPARE(m_dialogs.messages[0].style, Dialogs::OkOnly);
+            QCOMPARE(readFile(file), bytes);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(SFile::getFileName(false), file);
+        QVERIFY(!SFile::getFileFlag());
+        const QByteArray written = readFile(file);
+        const QString text = bytes.startsWith("\xff\xfe")
+            ? QString::fromUtf16(reinterpret_cast<const char16_t *>(written.constData() + 2),
+                                 (written.size() - 2) / 2)
+            : QString::fromUtf8(written);
+        QCOMPARE(written.left(2), bytes.left(2));
+        QVERIFY2(text.contains(QStringLiteral("Switch=-edited")), qPrintable(text));
+        if (bytes.contains("[Other]"))
+            QVERIFY(text.startsWith(QStringLiteral("; my notes\r\n[General]"))
+                    && text.contains(QStringLiteral("[Other]\r\nKey=1\r\n")));
+    }
+
+    // What was seen: Browse for the trainer, then Save. The save dialog
+    // offers no program's name, and a program named anyway stays whole.
+    void saveAfterBrowsingOffersNoProgram()
+    {
+        const QString trainer = path(QStringLiteral("trainer.exe"));
+        const QByteArray program = QByteArray("MZ\x90\0\x03\0\0\0", 8) + QByteArray(115349, '\x01');
+        QVERIFY(writeFile(trainer, program));
+        m_dialogs.fileAnswers.enqueue(trainer);
+        control<QAction>(QStringLiteral("mnuProjectBrowseTrainer"))->trigger();
+        QCOMPARE(SFile::getTrainerPath(), trainer);
+
+        m_dialogs.fileAnswers.enqueue(trainer); // the user accepts or types that name
+        control<QAction>(QStringLiteral("mnuFileSave"))->trigger();
+        QCOMPARE(m_dialogs.fileCalls.size(), 2);
+        QVERIFY(m_dialogs.fileCalls[1].save);
+        QCOMPARE(m_dialogs.fileCalls[1].dialog.fileName, QString());
+        QCOMPARE(m_dialogs.texts().size(), 1);
+        QVERIFY2(m_dialogs.texts()[0].contains(QStringLiteral("is not a VarnFile")),
+                 qPrintable(m_dialogs.texts()[0]));
+        QCOMPARE(readFile(trainer), program);
+        QVERIFY(SFile::isUntitled());
+        QVERIFY(SFile::getFileFlag());
+
+        // Each kind of dialog starts from its own last name.
+        const QString pair = path(QStringLiteral("Pair.vhf"));
+        saveAs(pair);
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        control<QAction>(QStringLiteral("mnuProjectBrowseGame"))->trigger();
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        control<QAction>(QStringLiteral("mnuFileSaveAs"))->trigger();
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        control<QAction>(QStringLiteral("mnuFileOpen"))->trigger();
+        QCOMPARE(m_dialogs.fileCalls.size(), 3);
+        QCOMPARE(m_dialogs.fileCalls[0].dialog.fileName, trainer);
+        QCOMPARE(m_dialogs.fileCalls[1].dialog.fileName, pair);
+        QCOMPARE(m_dialogs.fileCalls[2].dialog.fileName, pair);
+    }
+
+    // A link put where the open VarnFile was: Save says so, by name, and
+    // writes nothing.
+    void saveRefusesALinkPutInPlaceOfTheVarnFile()
+    {
+        const QString file = path(QStringLiteral("Racing.vhf"));
+        const QString profile = path(QStringLiteral(".bashrc"));
+        const QByteArray profileBytes = "alias ls='ls --color'\n";
+        QVERIFY(writeFile(file, varnFile("1.0")));
+        QVERIFY(writeFile(profile, profileBytes));
+        m_dialogs.fileAnswers.enqueue(file);
+        m_window->mnuFileOpen_Click();
+        edit(QStringLiteral("-edited"));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(profile, file));
+        m_dialogs.clear();
+
+        control<QAction>(QStringLiteral("mnuFileSave"))->trigger();
+
+        QCOMPARE(m_dialogs.texts(),
+                 QStringList{QStringLiteral("The VarnFile \"%1\" has been replaced by a link to \"%2\" since "
+                                            "it was opened, so nothing was saved. Save the VarnFile under "
+                                            "another name.")
+                                 .arg(file, profile)});
+        QCOMPARE(readFile(profile), profileBytes);
+        QVERIFY(SFile::getFileFlag());
+        QCOMPARE(shownTitle(), title(QStringLiteral("Racing.vhf"), true));
     }
 
     void saveFailureShowsTheErrorAndStaysDirty()
