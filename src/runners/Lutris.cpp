@@ -866,7 +866,10 @@ struct Examined {
     Parsed parsed;
 };
 
-Examined examine(const Candidate &candidate, const Parsed &parsed, const Place &place, const QString &home)
+// How the configuration matches `place`; `asWritten`: comparing paths as
+// written only, without resolving links (quick, and enough for most).
+Examined examine(const Candidate &candidate, const Parsed &parsed, const Place &place, const QString &home,
+                 bool asWritten)
 {
     Examined out;
     out.parsed = parsed;
@@ -877,9 +880,9 @@ Examined examine(const Candidate &candidate, const Parsed &parsed, const Place &
     else if (!exe.isEmpty() && !directory.isEmpty())
         out.exe = QDir::cleanPath(directory + u'/' + exe); // lutris/runners/wine.py, game_exe
     const QString prefix = absolute(parsed.prefix, home);
-    if (!out.exe.isEmpty() && place.sameAs(out.exe))
+    if (!out.exe.isEmpty() && (asWritten ? out.exe == place.clean : place.sameAs(out.exe)))
         out.match = Match::Exe;
-    else if (!prefix.isEmpty() && place.inside(prefix))
+    else if (!prefix.isEmpty() && (asWritten ? within(place.clean, prefix) : place.inside(prefix)))
         out.match = Match::Prefix;
     return out;
 }
@@ -1052,12 +1055,14 @@ std::optional<Game> findGame(const QString &path, const QString &home)
     QString unreadableReason;
     QList<qsizetype> later;
 
-    const auto consider = [&](qsizetype i, const Parsed &parsed) {
-        Examined examined = examine(candidates[i], parsed, place, cleanHome);
+    // Whether the configuration matches; `asWritten` as examine().
+    const auto consider = [&](qsizetype i, const Parsed &parsed, bool asWritten) {
+        Examined examined = examine(candidates[i], parsed, place, cleanHome, asWritten);
         if (examined.match == Match::Exe && (exeMatch.index < 0 || i < exeMatch.index))
             exeMatch = {i, examined};
         else if (examined.match == Match::Prefix && (prefixMatch.index < 0 || i < prefixMatch.index))
             prefixMatch = {i, examined};
+        return examined.match != Match::None;
     };
     const auto unreadable = [&](qsizetype i, const QString &reason) {
         // Only a game the database places around the path is known to be
@@ -1075,8 +1080,8 @@ std::optional<Game> findGame(const QString &path, const QString &home)
         const QString directory = candidate.row ? absolute(candidate.row->directory, cleanHome) : QString();
         return !directory.isEmpty() && within(place.clean, directory) ? namesIn(place.clean, directory) : names;
     };
-    // Looks at one configuration, parsing it unless `filtered` and its
-    // bytes cannot name the path; false when it was put off for that.
+    // Looks at one configuration; when `filtered`, only as far as it can
+    // name the path as written, else it is put off (false).
     const auto load = [&](qsizetype i, bool filtered) {
         const Candidate &candidate = candidates[i];
         const Result<DiskFile::Stamp> stamp = DiskFile::stampOf(candidate.file);
@@ -1086,9 +1091,9 @@ std::optional<Game> findGame(const QString &path, const QString &home)
             return true;
         }
         if (const auto kept = keptConfig(candidate.file, stamp.value())) {
-            if (*kept)
-                consider(i, **kept);
-            return true;
+            if (!*kept)
+                return true;
+            return consider(i, **kept, filtered) || !filtered;
         }
         if (stamp.value().size > MaxConfigSize || stamp.value().size > budget.read)
             return true;
@@ -1109,8 +1114,7 @@ std::optional<Game> findGame(const QString &path, const QString &home)
             break;
         case Outcome::Parsed:
             keepConfig(candidate.file, stamp.value(), parsed);
-            consider(i, parsed);
-            break;
+            return consider(i, parsed, filtered) || !filtered;
         }
         return true;
     };

@@ -56,6 +56,9 @@ inline bool writeLutrisDatabase(const QString &path, const QList<LutrisGameRow> 
         QSqlQuery query(db);
         for (const char *table : kLutrisTables)
             ok = ok && query.exec(QString::fromLatin1(table));
+        // Lutris commits each game on its own; one commit for all writes
+        // the same tables and rows, only faster.
+        ok = ok && db.transaction();
         for (const LutrisGameRow &row : rows) {
             ok = ok && query.prepare(QStringLiteral(
                            "insert into games(name, runner, slug, platform, directory, installed, "
@@ -74,6 +77,7 @@ inline bool writeLutrisDatabase(const QString &path, const QList<LutrisGameRow> 
                 query.addBindValue(value);
             ok = ok && query.exec();
         }
+        ok = ok && db.commit();
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
