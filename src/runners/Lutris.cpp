@@ -264,10 +264,14 @@ Installation installation(const QString &config, const QString &data, const QStr
     // config folder, where one still exists, keeps it.
     at.configDir = isFolder(config) ? config : data;
     const Read conf = readSmall(at.configDir + QLatin1String("/lutris.conf"), MaxSmallFile);
-    // Lutris takes these as written; only an absolute one names a place
-    // that does not depend on where it was started.
-    const QString runnerDir = absolute(setting(conf.bytes, "runner_dir"), QString());
-    const QString pgaPath = absolute(setting(conf.bytes, "pga_path"), QString());
+    // Lutris takes these as written, "~" too; only an absolute one names a
+    // place that does not depend on where Lutris was started.
+    const auto asWritten = [&](const QByteArray &key) {
+        const QString value = setting(conf.bytes, key);
+        return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+    };
+    const QString runnerDir = asWritten("runner_dir");
+    const QString pgaPath = asWritten("pga_path");
     at.wineDir = (runnerDir.isEmpty() ? data + QLatin1String("/runners") : runnerDir) + QLatin1String("/wine");
     at.database = pgaPath.isEmpty() ? data + QLatin1String("/pga.db") : pgaPath;
     at.lutris = installedLutris(packages);
@@ -1012,7 +1016,6 @@ std::optional<Game> findGame(const QString &path, const QString &home)
     const Place place(path);
     const QString cleanHome = QDir::cleanPath(home);
     const QList<QByteArray> names = namesIn(place.clean, cleanHome);
-    const QString fileName = place.clean.mid(place.clean.lastIndexOf(u'/') + 1);
 
     // The games Lutris knows: the installed ones its database lists, each
     // with the configuration it names; without a usable database, every

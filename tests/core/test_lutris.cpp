@@ -278,6 +278,7 @@ private slots:
     void findsGamesOfTheDatabase_data();
     void findsGamesOfTheDatabase();
     void takesTheInheritedPrefix();
+    void followsLutrisConf();
     void readsTheDatabaseOnlyAsItIs_data();
     void readsTheDatabaseOnlyAsItIs();
     void neverWaitsForLutrisWriting();
@@ -547,6 +548,31 @@ void TestLutris::takesTheInheritedPrefix()
     QVERIFY(game);
     QCOMPARE(game->prefix, m_databaseHome.at(QStringLiteral("@/Prefixes/inherited")));
     QCOMPARE(game->prefixFrom, PrefixFrom::Environment);
+}
+
+// lutris.conf may put the database and the runners elsewhere
+// (lutris/settings.py: pga_path, runner_dir), taken as written.
+void TestLutris::followsLutrisConf()
+{
+    LutrisHome home;
+    QVERIFY(home.valid());
+    QVERIFY(home.put(QStringLiteral(".config/lutris/lutris.conf"),
+                     "[lutris]\nwidget_version = 1\npga_path = @/Elsewhere/pga.db\nrunner_dir = @/Elsewhere/runners\n"
+                     "\n[services]\ngog = True\n"));
+    QVERIFY(home.put(QStringLiteral(".config/lutris/games/the-witcher-enhanced-edition-gog-1700000001.yml"),
+                     installedWitcher("the-witcher")));
+    QVERIFY(home.put(QStringLiteral("Elsewhere/runners/wine/lutris-7.2-x86_64/bin/wine")));
+    QVERIFY(writeLutrisDatabase(home.at(QStringLiteral("@/Elsewhere/pga.db")),
+                                {{"The Witcher: Enhanced Edition", "the-witcher-enhanced-edition",
+                                  "the-witcher-enhanced-edition-gog", "wine", "@/Games/the-witcher",
+                                  "the-witcher-enhanced-edition-gog-1700000001"}},
+                                home.path()));
+    installLutris(m_system.path(), QStringLiteral("0.5.22"));
+    const std::optional<Lutris::Game> game = Lutris::findGame(
+        home.at(QStringLiteral("@/Games/the-witcher/drive_c/GOG Games/The Witcher/System/witcher.exe")), home.path());
+    QVERIFY(game);
+    QCOMPARE(game->id, QStringLiteral("1"));
+    QCOMPARE(game->wineProgram, home.at(QStringLiteral("@/Elsewhere/runners/wine/lutris-7.2-x86_64/bin/wine")));
 }
 
 // Lutris' database as it may be found: damaged, half written, locked,
