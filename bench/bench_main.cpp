@@ -19,6 +19,7 @@ int benchOpen(); // bench_open.cpp
 int benchRegistry(); // bench_registry.cpp
 int benchSteam();    // bench_steam.cpp
 int benchLutris();   // bench_lutris.cpp
+int benchLutrisHostile(); // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
 
 namespace {
@@ -36,6 +37,8 @@ const Benchmark benchmarks[] = {
      benchRegistry},
     {"steam", "Steam: the game a path belongs to among 500 games, with a 5 MB config.vdf", benchSteam},
     {"lutris", "Lutris: the game a path belongs to among 200 game configurations", benchLutris},
+    {"lutris-hostile", "Lutris: plans in a tree of hostile sizes (a 60 MB pga.db, 2,000 configurations "
+                       "up to 1 MB; target: 1 s, 150 MB)", benchLutrisHostile},
     {"runners", "Runner: how game and trainer start, with 500 Steam and 200 Lutris games installed",
      benchRunners},
 };

@@ -29,6 +29,8 @@ const char *const Places[] = {
     ".var/app/net.lutris.Lutris/config/lutris/games/flat-2.yml",
     ".var/app/net.lutris.Lutris/data/lutris/games/flat-3.yml",
     ".config/lutris/runners/wine.yml",
+    ".config/lutris/lutris.conf",
+    ".local/share/lutris/pga.db",
     ".config/heroic/config.json",
     ".config/heroic/legendaryConfig/legendary/installed.json",
     ".config/heroic/gog_store/installed.json",

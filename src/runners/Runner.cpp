@@ -76,6 +76,8 @@ struct Environment {
     QString buildName;   // as the user knows the build
     QString compatData;  // SteamProton: the folder that holds pfx/
     QString steamRoot;   // SteamProton: the Steam client's folder
+    // The prefix is a default one, taken because the launcher names none.
+    enum DefaultPrefix { NotDefault, WineDefault, UmuDefault } defaultPrefix = NotDefault;
 };
 
 Start base(const QString &program, const QString &switchText)
@@ -178,6 +180,17 @@ std::optional<QString> applyEnvironment(Start &start, const Environment &env, co
 
 QString describeEnvironment(const Environment &env)
 {
+    if (env.defaultPrefix != Environment::NotDefault) {
+        const QString build = !env.buildName.isEmpty() ? env.buildName
+                              : env.kind == Environment::Proton ? env.proton
+                              : env.wine.isEmpty()              ? tr("Wine")
+                                                                : env.wine;
+        if (env.defaultPrefix == Environment::UmuDefault)
+            return tr("in umu's default prefix %1 with %2 (the game's launcher names no prefix)")
+                .arg(env.prefix, build);
+        return tr("in Wine's default prefix %1 with %2 (the game's launcher names no prefix)")
+            .arg(env.prefix, build);
+    }
     switch (env.kind) {
     case Environment::None:
         return env.prefix.isEmpty() ? tr("with Wine in its default prefix")
@@ -260,6 +273,33 @@ Environment launcherEnvironment(const Game &game)
     return env;
 }
 
+// Lutris runs a Wine game in the prefix it names, else in one it finds or
+// a default, always a known one.
+Environment lutrisEnvironment(const Lutris::Game &game)
+{
+    Environment env = launcherEnvironment(game);
+    if (game.prefixFrom == Lutris::PrefixFrom::WineDefault)
+        env.defaultPrefix = Environment::WineDefault;
+    else if (game.prefixFrom == Lutris::PrefixFrom::UmuDefault)
+        env.defaultPrefix = Environment::UmuDefault;
+    return env;
+}
+
+// Why a Lutris game cannot be planned, when it cannot.
+std::optional<QString> lutrisRefusal(const Lutris::Game &game, const QString &name)
+{
+    if (!game.unreadableFile.isEmpty())
+        return tr("Lutris' file %1 cannot be read (%2), so how Lutris runs \"%3\" is not known. "
+                  "Make the file readable, then launch again.")
+            .arg(game.unreadableFile, game.unreadableReason, name);
+    if (game.wine && game.newestGeProton && game.protonFolder.isEmpty() && game.wineProgram.isEmpty())
+        return tr("Lutris runs \"%1\" with the newest GE-Proton, which umu fetches when the game "
+                  "first starts and which is not there yet. Start \"%1\" once from Lutris, then "
+                  "launch again.")
+            .arg(name);
+    return std::nullopt;
+}
+
 // Whether a Steam game runs under Proton at all (a native Linux game has
 // neither a tool nor a prefix).
 bool usesProton(const Steam::Game &game)
@@ -279,7 +319,7 @@ std::optional<Environment> sharedEnvironment(const Request &request, const Found
     if (found.steam && usesProton(*found.steam))
         return steamEnvironment(*found.steam);
     if (found.lutris && found.lutris->wine)
-        return launcherEnvironment(*found.lutris);
+        return lutrisEnvironment(*found.lutris);
     if (found.heroic)
         return launcherEnvironment(*found.heroic);
     return std::nullopt;
@@ -413,6 +453,15 @@ Plan plan(const Request &request)
 
     const std::optional<Environment> shared = sharedEnvironment(request, found, home);
     QStringList refusals;
+    // Lutris' game decides a start left on Automatic: the game's own, or
+    // the trainer's when the game names no Wine or Proton of its own.
+    const bool lutrisDecides =
+        found.lutris
+        && ((gameChoice.method == Method::Automatic && !request.trainerLaunchesGame)
+            || (gameChoice.method != Method::Wine && gameChoice.method != Method::Proton
+                && trainerChoice.method == Method::Automatic));
+    const std::optional<QString> lutrisRefused =
+        lutrisDecides ? lutrisRefusal(*found.lutris, name) : std::nullopt;
 
     if (!request.trainerLaunchesGame) {
         Side game;
@@ -497,6 +546,10 @@ Plan plan(const Request &request)
     if (trainer.refusal && !refusals.contains(*trainer.refusal))
         refusals << *trainer.refusal;
 
+    // Without knowing how Lutris runs its game, what else is missing for
+    // the plan made without it is no news.
+    if (lutrisRefused)
+        refusals = QStringList{*lutrisRefused};
     if (!refusals.isEmpty())
         plan.refusal = Failure{-1, refusals.join(u'\n')};
     return plan;
