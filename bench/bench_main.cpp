@@ -20,6 +20,7 @@ int benchRegistry(); // bench_registry.cpp
 int benchSteam();    // bench_steam.cpp
 int benchLutris();   // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
+int benchHeroic();   // bench_heroic.cpp
 
 namespace {
 
@@ -38,6 +39,8 @@ const Benchmark benchmarks[] = {
     {"lutris", "Lutris: the game a path belongs to among 200 game configurations", benchLutris},
     {"runners", "Runner: how game and trainer start, with 500 Steam and 200 Lutris games installed",
      benchRunners},
+    {"heroic", "Heroic: the game a path belongs to, every Heroic file at its size limit and just over",
+     benchHeroic},
 };
 
 // How busy the machine is: figures from a shared machine are comparable

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cerrno>
 
@@ -21,10 +22,11 @@ using GamePath::Place;
 using GamePath::within;
 
 // Size limits from what Heroic and its store helpers write. An installed
-// game takes 1 to 2 KB of its store's list (legendary's, with its CDN
-// addresses, is the largest), so 4 MB hold some two thousand installed
-// games; a game's settings and Heroic's own config.json are a few KB.
-constexpr qint64 MaxListSize = qint64(4) << 20;
+// game takes under 2 KB of its store's list (legendary's, with its CDN
+// addresses and indented, is the largest), so 2 MB hold a thousand
+// installed games, ten times a large library; a game's settings and
+// Heroic's own config.json are a few KB.
+constexpr qint64 MaxListSize = qint64(2) << 20;
 constexpr qint64 MaxSettingsSize = qint64(1) << 20;
 
 const char *const FlatpakId = "com.heroicgameslauncher.hgl";
@@ -117,55 +119,67 @@ void addEntry(QList<Entry> &entries, Entry entry, const QString &installPath, co
 QList<Entry> installedGames(const QString &root, const QString &home, Reading &reading)
 {
     QList<Entry> entries;
-
-    // legendary (Epic): {"<app name>": {"app_name", "title", "install_path", "platform", ...}}
-    const QJsonObject legendary =
-        reading.load(root + QLatin1String("/legendaryConfig/legendary/installed.json"), MaxListSize).object();
-    for (auto it = legendary.begin(); it != legendary.end(); ++it) {
-        const QJsonObject game = it.value().toObject();
-        const QString appName = game.value(QLatin1String("app_name")).toString(it.key());
-        addEntry(entries,
-                 {appName, QStringLiteral("legendary"), game.value(QLatin1String("title")).toString(), QString(),
-                  isLinux(game.value(QLatin1String("platform")))},
-                 game.value(QLatin1String("install_path")).toString(), home);
-    }
-
-    // GOG: {"installed": [{"appName", "install_path", "platform", ...}]}
-    const QJsonArray gog =
-        reading.load(root + QLatin1String("/gog_store/installed.json"), MaxListSize).object().value(QLatin1String("installed")).toArray();
-    for (const QJsonValue &value : gog) {
-        const QJsonObject game = value.toObject();
-        addEntry(entries,
-                 {game.value(QLatin1String("appName")).toString(), QStringLiteral("gog"), QString(), QString(),
-                  isLinux(game.value(QLatin1String("platform")))},
-                 game.value(QLatin1String("install_path")).toString(), home);
-    }
-
-    // Amazon (nile): [{"id", "path", "version"}]; Windows games only.
-    const QJsonArray nile = reading.load(root + QLatin1String("/nile_config/nile/installed.json"), MaxListSize).array();
-    for (const QJsonValue &value : nile) {
-        const QJsonObject game = value.toObject();
-        addEntry(entries, {game.value(QLatin1String("id")).toString(), QStringLiteral("nile"), QString(), QString(), false},
-                 game.value(QLatin1String("path")).toString(), home);
-    }
-
-    // Sideloaded: {"games": [{"app_name", "title", "folder_name", "install": {"executable", "platform"}}]}
-    const QJsonArray sideloaded =
-        reading.load(root + QLatin1String("/sideload_apps/library.json"), MaxListSize).object().value(QLatin1String("games")).toArray();
-    for (const QJsonValue &value : sideloaded) {
-        const QJsonObject game = value.toObject();
-        const QJsonObject install = game.value(QLatin1String("install")).toObject();
-        // The folder the user picked, else the one holding the program.
-        QString folder = game.value(QLatin1String("folder_name")).toString();
-        if (absolute(folder, home).isEmpty()) {
-            const QString executable = absolute(install.value(QLatin1String("executable")).toString(), home);
-            folder = executable.isEmpty() ? QString() : QFileInfo(executable).path();
+    // Each store's list in a block of its own: its parse, several times
+    // the file's size, is let go before the next is read.
+    {
+        // legendary (Epic): {"<app name>": {"app_name", "title", "install_path", "platform", ...}}
+        const QJsonObject legendary =
+            reading.load(root + QLatin1String("/legendaryConfig/legendary/installed.json"), MaxListSize).object();
+        for (auto it = legendary.begin(); it != legendary.end(); ++it) {
+            const QJsonObject game = it.value().toObject();
+            const QString appName = game.value(QLatin1String("app_name")).toString(it.key());
+            addEntry(entries,
+                     {appName, QStringLiteral("legendary"), game.value(QLatin1String("title")).toString(), QString(),
+                      isLinux(game.value(QLatin1String("platform")))},
+                     game.value(QLatin1String("install_path")).toString(), home);
         }
-        addEntry(entries,
-                 {game.value(QLatin1String("app_name")).toString(), QStringLiteral("sideload"),
-                  game.value(QLatin1String("title")).toString(), QString(),
-                  isLinux(install.value(QLatin1String("platform")))},
-                 folder, home);
+    }
+    {
+        // GOG: {"installed": [{"appName", "install_path", "platform", ...}]}
+        const QJsonArray gog = reading.load(root + QLatin1String("/gog_store/installed.json"), MaxListSize)
+                                   .object()
+                                   .value(QLatin1String("installed"))
+                                   .toArray();
+        for (const QJsonValue &value : gog) {
+            const QJsonObject game = value.toObject();
+            addEntry(entries,
+                     {game.value(QLatin1String("appName")).toString(), QStringLiteral("gog"), QString(), QString(),
+                      isLinux(game.value(QLatin1String("platform")))},
+                     game.value(QLatin1String("install_path")).toString(), home);
+        }
+    }
+    {
+        // Amazon (nile): [{"id", "path", "version"}]; Windows games only.
+        const QJsonArray nile =
+            reading.load(root + QLatin1String("/nile_config/nile/installed.json"), MaxListSize).array();
+        for (const QJsonValue &value : nile) {
+            const QJsonObject game = value.toObject();
+            addEntry(entries,
+                     {game.value(QLatin1String("id")).toString(), QStringLiteral("nile"), QString(), QString(), false},
+                     game.value(QLatin1String("path")).toString(), home);
+        }
+    }
+    {
+        // Sideloaded: {"games": [{"app_name", "title", "folder_name", "install": {"executable", "platform"}}]}
+        const QJsonArray sideloaded = reading.load(root + QLatin1String("/sideload_apps/library.json"), MaxListSize)
+                                          .object()
+                                          .value(QLatin1String("games"))
+                                          .toArray();
+        for (const QJsonValue &value : sideloaded) {
+            const QJsonObject game = value.toObject();
+            const QJsonObject install = game.value(QLatin1String("install")).toObject();
+            // The folder the user picked, else the one holding the program.
+            QString folder = game.value(QLatin1String("folder_name")).toString();
+            if (absolute(folder, home).isEmpty()) {
+                const QString executable = absolute(install.value(QLatin1String("executable")).toString(), home);
+                folder = executable.isEmpty() ? QString() : QFileInfo(executable).path();
+            }
+            addEntry(entries,
+                     {game.value(QLatin1String("app_name")).toString(), QStringLiteral("sideload"),
+                      game.value(QLatin1String("title")).toString(), QString(),
+                      isLinux(install.value(QLatin1String("platform")))},
+                     folder, home);
+        }
     }
     return entries;
 }
@@ -177,49 +191,78 @@ struct WineSettings {
     bool umuDisabled = false;
 };
 
-// Heroic's defaults (config.json), where the game's own settings leave a
-// value out.
-void addDefaults(WineSettings &settings, const QJsonObject &own, const QString &root,
-                 const QString &home, Reading &reading)
+// Heroic's defaults (config.json), read once per lookup and only when a
+// game's own settings leave a value out.
+struct Defaults {
+    bool loaded = false;
+    QJsonObject settings;
+    Reading reading;
+
+    const QJsonObject &of(const QString &root)
+    {
+        if (!loaded) {
+            loaded = true;
+            settings = reading.load(root + QLatin1String("/config.json"), MaxSettingsSize)
+                           .object()
+                           .value(QLatin1String("defaultSettings"))
+                           .toObject();
+        }
+        return settings;
+    }
+};
+
+// The names in GamesConfig/, listed once per lookup: with thousands of
+// games listed, a look for each one's file would cost a second. Unset
+// when the folder is there but cannot be listed: then each file is tried,
+// and one that cannot be read is told.
+std::optional<QSet<QString>> settingsFiles(const QString &root)
 {
-    const QLatin1String prefixKey("winePrefix"), buildKey("wineVersion"), umuKey("disableUMU");
-    if (!settings.prefix.isEmpty() && !settings.build.isEmpty() && own.value(umuKey).isBool())
-        return;
-    const QJsonObject defaults =
-        reading.load(root + QLatin1String("/config.json"), MaxSettingsSize)
-            .object()
-            .value(QLatin1String("defaultSettings"))
-            .toObject();
-    if (settings.prefix.isEmpty())
-        settings.prefix = absolute(defaults.value(prefixKey).toString(), home);
-    if (settings.prefix.isEmpty()) // Heroic's own default
-        settings.prefix = home + QLatin1String("/Games/Heroic/Prefixes/shared");
-    if (settings.build.isEmpty())
-        settings.build = defaults.value(buildKey).toObject();
-    if (!own.value(umuKey).isBool())
-        settings.umuDisabled = defaults.value(umuKey).toBool();
+    const QString folder = root + QLatin1String("/GamesConfig");
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QSet<QString>();
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return std::nullopt;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    return QSet<QString>(names.cbegin(), names.cend());
 }
 
 WineSettings gameSettings(const Entry &entry, const QString &root, const QString &home,
+                          const std::optional<QSet<QString>> &files, Defaults &defaults,
                           Reading &reading)
 {
     // GamesConfig/<app name>.json: {"<app name>": {"winePrefix", "wineVersion", ...}, "version", "explicit"}
-    const QJsonObject own =
-        reading
-            .load(root + QLatin1String("/GamesConfig/") + entry.appName + QLatin1String(".json"),
-                  MaxSettingsSize)
-            .object()
-            .value(entry.appName)
-            .toObject();
+    const QString name = entry.appName + QLatin1String(".json");
+    QJsonObject own;
+    if (!files || files->contains(name))
+        own = reading.load(root + QLatin1String("/GamesConfig/") + name, MaxSettingsSize)
+                  .object()
+                  .value(entry.appName)
+                  .toObject();
+    const QLatin1String prefixKey("winePrefix"), buildKey("wineVersion"), umuKey("disableUMU");
     WineSettings settings;
-    settings.prefix = absolute(own.value(QLatin1String("winePrefix")).toString(), home);
-    settings.build = own.value(QLatin1String("wineVersion")).toObject();
-    settings.umuDisabled = own.value(QLatin1String("disableUMU")).toBool();
-    addDefaults(settings, own, root, home, reading);
+    settings.prefix = absolute(own.value(prefixKey).toString(), home);
+    settings.build = own.value(buildKey).toObject();
+    settings.umuDisabled = own.value(umuKey).toBool();
+    if (!settings.prefix.isEmpty() && !settings.build.isEmpty() && own.value(umuKey).isBool())
+        return settings;
+
+    const QJsonObject &fallback = defaults.of(root);
+    if (!reading.unreadable)
+        reading.unreadable = defaults.reading.unreadable;
+    if (settings.prefix.isEmpty())
+        settings.prefix = absolute(fallback.value(prefixKey).toString(), home);
+    if (settings.prefix.isEmpty()) // Heroic's own default
+        settings.prefix = home + QLatin1String("/Games/Heroic/Prefixes/shared");
+    if (settings.build.isEmpty())
+        settings.build = fallback.value(buildKey).toObject();
+    if (!own.value(umuKey).isBool())
+        settings.umuDisabled = fallback.value(umuKey).toBool();
     return settings;
 }
 
-Game makeGame(const Entry &entry, const Installation &at, const QString &home, Reading &reading)
+Game makeGame(const Entry &entry, const Installation &at, const QString &home,
+              const std::optional<QSet<QString>> &files, Defaults &defaults, Reading &reading)
 {
     Game game;
     game.appName = entry.appName;
@@ -229,7 +272,7 @@ Game makeGame(const Entry &entry, const Installation &at, const QString &home, R
     game.flatpak = at.flatpak;
     if (entry.native)
         return game;
-    const WineSettings settings = gameSettings(entry, at.root, home, reading);
+    const WineSettings settings = gameSettings(entry, at.root, home, files, defaults, reading);
     game.prefix = settings.prefix;
     game.buildName = settings.build.value(QLatin1String("name")).toString();
     const QString bin = absolute(settings.build.value(QLatin1String("bin")).toString(), home);
@@ -281,28 +324,32 @@ std::optional<Game> findGame(const QString &path, const QString &home,
     struct Listed {
         Installation at;
         QList<Entry> entries;
+        std::optional<QSet<QString>> settingsFiles;
+        Defaults defaults;
     };
     QList<Listed> listed;
     Reading lists;
-    for (const Installation &at : installations(cleanHome))
-        listed.append({at, installedGames(at.root, cleanHome, lists)});
-
-    // A game's own folder says more than a prefix several games may share.
-    for (const Listed &list : listed) {
+    // A game's own folder says more than a prefix several games may share;
+    // the Flatpak's lists are read only when Heroic's own do not hold it.
+    for (const Installation &at : installations(cleanHome)) {
+        listed.append({at, installedGames(at.root, cleanHome, lists), std::nullopt, {}});
+        Listed &list = listed.last();
         for (const Entry &entry : list.entries) {
             if (place.clean == entry.installDir || place.inside(entry.installDir)) {
-                Reading own;
-                Game game = makeGame(entry, list.at, cleanHome, own);
+                Reading own; // its settings file looked at, listed or not
+                Game game = makeGame(entry, list.at, cleanHome, std::nullopt, list.defaults, own);
                 return answer(game, own);
             }
         }
+        list.settingsFiles = settingsFiles(at.root);
     }
-    for (const Listed &list : listed) {
+    for (Listed &list : listed) {
         for (const Entry &entry : list.entries) {
             if (entry.native)
                 continue;
             Reading own;
-            Game game = makeGame(entry, list.at, cleanHome, own);
+            Game game =
+                makeGame(entry, list.at, cleanHome, list.settingsFiles, list.defaults, own);
             if (place.inside(game.proton ? game.compatData : game.prefix))
                 return answer(game, own);
             if (!lists.unreadable)
