@@ -610,8 +610,9 @@ Plan plan(const Request &request)
         refusals << *trainer.refusal;
 
     // umu runs each program in a container of its own, and a trainer in
-    // one cannot open the game's process in another (umu-launcher issues
-    // 283 and 543). umu 1.4.0 and later, given UMU_CONTAINER_NSENTER=1,
+    // one cannot open the game's process in another
+    // (github.com/Open-Wine-Components/umu-launcher/issues/283 and /543).
+    // umu 1.4.0 and later, given UMU_CONTAINER_NSENTER=1,
     // start the trainer inside the game's container, which offers a way in
     // only when the game was started with it too (1.4.1 on); older ones
     // ignore it (umu/umu_run.py, build_command).
