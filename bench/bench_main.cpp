@@ -21,6 +21,7 @@ int benchSteam();    // bench_steam.cpp
 int benchLutris();   // bench_lutris.cpp
 int benchLutrisHostile(); // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
+int benchHeroic();   // bench_heroic.cpp
 
 namespace {
 
@@ -41,6 +42,8 @@ const Benchmark benchmarks[] = {
                        "up to 1 MB; target: 1 s, 150 MB)", benchLutrisHostile},
     {"runners", "Runner: how game and trainer start, with 500 Steam and 200 Lutris games installed",
      benchRunners},
+    {"heroic", "Heroic: the game a path belongs to, every Heroic file at its size limit and just over",
+     benchHeroic},
 };
 
 // How busy the machine is: figures from a shared machine are comparable

@@ -1,8 +1,10 @@
 // Random Steam, Lutris and Heroic trees under a temporary home: pieces of
 // real files cut, mixed with random bytes, put at the places the launchers
-// keep them (sometimes as folders, links or named pipes). Finding a game,
-// and a whole plan of how game and trainer start, must never crash or
-// hang, and a game found must hold what is promised: absolute paths.
+// keep them (sometimes as folders, links, named pipes, files past any
+// launcher's size limit or files that fail to read). Finding a game, and a
+// whole plan of how game and trainer start, must never crash or hang, and
+// a game found must hold what is promised: absolute paths; a file said to
+// be unreadable is one of the home's.
 #include "runners/Heroic.h"
 #include "runners/Lutris.h"
 #include "runners/Runner.h"
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QDir().mkpath(QFileInfo(path).path());
         // An earlier pipe at this place would make the write below wait.
         QFile::remove(path);
-        switch (in.below(8)) {
+        switch (in.below(10)) {
         case 0: // a folder where a file belongs
             QDir().mkpath(path);
             break;
@@ -105,6 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case 2: // a link to itself, or up to the home: a loop
             QFile::link(in.flag() ? path : home, path);
+            break;
+        case 3: { // just past a size limit (1, 4 or 16 MB), without its bytes
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(content(in, encodedHome));
+                file.resize((qint64(1) << (20 + 2 * in.below(3))) + 1);
+            }
+            break;
+        }
+        case 4: // a file that is there and fails to read
+            QFile::link(QStringLiteral("/proc/self/mem"), path);
             break;
         default: {
             QFile file(path);
@@ -129,11 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         Lutris::launchCommand(*game);
     }
-    if (const auto game = Heroic::findGame(asked, home)) {
-        if (game->appName.isEmpty() || !QDir::isAbsolutePath(game->installDir))
+    std::optional<Heroic::Unreadable> unreadable;
+    if (const auto game = Heroic::findGame(asked, home, &unreadable)) {
+        if (game->appName.isEmpty() || !QDir::isAbsolutePath(game->installDir)
+            || (game->proton && !game->prefix.startsWith(game->compatData + QLatin1String("/"))))
             abort();
         Heroic::launchCommand(*game);
     }
+    if (unreadable && !unreadable->file.startsWith(home + u'/'))
+        abort();
     // The whole plan, as a launch makes it: something to run for each
     // program, or a reason why not.
     Runner::Request request;

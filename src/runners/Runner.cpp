@@ -3,6 +3,8 @@
 #include "runners/Heroic.h"
 #include "runners/Lutris.h"
 #include "runners/Steam.h"
+#include "runners/WineBuild.h"
+#include "platform/PEHeader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,9 +19,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("Runner", text);
 }
 
-// Proton's verb for a program that joins a prefix already in use: "run"
-// and "waitforexitandrun" set the prefix up again first, and the latter
-// waits until everything in it (the game) has ended.
+// Proton's verbs. The game starts as Steam and umu start games: the
+// prefix is set up (and a program still running in it waited for) first.
+// The trainer joins the prefix as it is, at once: "run" would set up the
+// prefix the game is using again, and "waitforexitandrun" would wait for
+// the game to end. Lutris does the same for a second program in a prefix
+// (lutris/util/wine/proton.py, update_proton_env).
+const char *const kStartVerb = "waitforexitandrun";
 const char *const kJoinVerb = "runinprefix";
 // umu refuses to start without a game id; this one asks for no game's fixes.
 const char *const kUmuGameId = "umu-default";
@@ -52,6 +58,7 @@ struct Found {
     std::optional<Steam::Game> steam;
     std::optional<Lutris::Game> lutris;
     std::optional<Heroic::Game> heroic;
+    std::optional<Heroic::Unreadable> heroicUnreadable; // a Heroic file that could have decided
 };
 
 Found findLauncher(const QString &path, const QString &home)
@@ -63,7 +70,7 @@ Found findLauncher(const QString &path, const QString &home)
         return found;
     if ((found.lutris = Lutris::findGame(path, home)))
         return found;
-    found.heroic = Heroic::findGame(path, home);
+    found.heroic = Heroic::findGame(path, home, &found.heroicUnreadable);
     return found;
 }
 
@@ -74,11 +81,23 @@ struct Environment {
     QString wine;        // Wine: the "wine" program; empty: from the PATH
     QString proton;      // Proton, SteamProton: the build's folder
     QString buildName;   // as the user knows the build
-    QString compatData;  // SteamProton: the folder that holds pfx/
-    QString steamRoot;   // SteamProton: the Steam client's folder
+    // SteamProton, and Proton for a launcher that calls Proton itself
+    // (Heroic): the folder that holds pfx/, and the Steam client's folder
+    QString compatData;
+    QString steamRoot;
+    QString bundledUmu;       // Proton: the launcher's own umu, after umu-run on the PATH
+    bool umuDisabled = false; // Proton: the launcher runs this game without umu
     // The prefix is a default one, taken because the launcher names none.
     enum DefaultPrefix { NotDefault, WineDefault, UmuDefault } defaultPrefix = NotDefault;
 };
+
+// Which of the two programs a start is for.
+enum class Role { Game, Trainer };
+
+const char *verbOf(Role role)
+{
+    return role == Role::Game ? kStartVerb : kJoinVerb;
+}
 
 Start base(const QString &program, const QString &switchText)
 {
@@ -95,18 +114,46 @@ QString wineMissing()
               "programs.");
 }
 
-// A Proton build used outside Steam: through umu when it is installed, so
-// that the build's runtime is set up as its makers intend, else with the
-// build's own Wine.
-std::optional<QString> runWithProton(Start &start, const Environment &env, const QString &owner)
+// Proton's own script, called as Steam calls it.
+void runProtonScript(Start &start, const Environment &env, Role role)
 {
-    const QString umu = Process::findExecutable(QStringLiteral("umu-run"));
+    start.helper = env.proton + QLatin1String("/proton");
+    start.helperArguments = {QLatin1String(verbOf(role))};
+    start.environment = {{QStringLiteral("STEAM_COMPAT_DATA_PATH"), env.compatData},
+                         {QStringLiteral("STEAM_COMPAT_CLIENT_INSTALL_PATH"), env.steamRoot}};
+}
+
+// The umu that runs `env`'s build as its launcher would pick it: umu-run
+// from the PATH, else the launcher's own copy; none when the launcher runs
+// the game without umu.
+QString umuFor(const Environment &env)
+{
+    if (env.umuDisabled)
+        return QString();
+    const QString onPath = Process::findExecutable(QStringLiteral("umu-run"));
+    if (!onPath.isEmpty() || env.bundledUmu.isEmpty())
+        return onPath;
+    return isExecutableFile(env.bundledUmu) ? env.bundledUmu : QString();
+}
+
+// A Proton build used outside Steam: through umu when it is installed, so
+// that the build's runtime is set up as its makers intend; else as the
+// launcher calls Proton itself, or with the build's own Wine.
+std::optional<QString> runWithProton(Start &start, const Environment &env, const QString &owner,
+                                     Role role)
+{
+    const QString umu = umuFor(env);
     if (!umu.isEmpty()) {
         start.helper = umu;
-        start.winePrefix = env.prefix;
+        // umu takes the folder Proton keeps pfx/ in, as its launcher gives it.
+        start.winePrefix = env.compatData.isEmpty() ? env.prefix : env.compatData;
         start.environment = {{QStringLiteral("PROTONPATH"), env.proton},
                              {QStringLiteral("GAMEID"), QLatin1String(kUmuGameId)},
-                             {QStringLiteral("PROTON_VERB"), QLatin1String(kJoinVerb)}};
+                             {QStringLiteral("PROTON_VERB"), QLatin1String(verbOf(role))}};
+        return std::nullopt;
+    }
+    if (!env.compatData.isEmpty()) {
+        runProtonScript(start, env, role);
         return std::nullopt;
     }
     for (const char *inside : {"/files/bin/wine", "/dist/bin/wine"}) {
@@ -122,9 +169,40 @@ std::optional<QString> runWithProton(Start &start, const Environment &env, const
         .arg(env.buildName, owner, env.proton);
 }
 
+// Whether umu runs `start` (only umu's starts name a GAMEID).
+bool throughUmu(const Start &start)
+{
+    for (const auto &[name, value] : start.environment)
+        if (name == QLatin1String("GAMEID"))
+            return true;
+    return false;
+}
+
+// Why `program` cannot run with the Wine program `wine`, when it is a
+// 32-bit Windows program and the build runs 64-bit ones only.
+std::optional<QString> widthRefusal(const QString &program, const QString &wine)
+{
+    if (PEHeader::readFile(program).width != PEHeader::Width::Bits32)
+        return std::nullopt;
+    const WineBuild::Capability build = WineBuild::capabilityOf(wine);
+    if (build.widths != WineBuild::Widths::Only64Bit)
+        return std::nullopt;
+    if (build.debian)
+        return tr("%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only "
+                  "64-bit programs: its 32-bit part is missing. Install it with \"sudo dpkg "
+                  "--add-architecture i386 && sudo apt update && sudo apt install "
+                  "wine32:i386\", then launch again.")
+            .arg(program, wine);
+    return tr("%1 is a 32-bit Windows program, and the Wine build in %2 runs only 64-bit "
+              "programs. Install a build with 32-bit support, or choose another Wine or a "
+              "Proton build under Launch Settings, then launch again.")
+        .arg(program, build.folder);
+}
+
 // Starts `start` (a Windows program) in `env`; the reason it cannot, when
 // something is missing.
-std::optional<QString> applyEnvironment(Start &start, const Environment &env, const QString &owner)
+std::optional<QString> applyEnvironment(Start &start, const Environment &env, const QString &owner,
+                                        Role role)
 {
     if (!env.prefix.isEmpty() && !isFolder(env.prefix)) {
         if (env.kind == Environment::SteamProton)
@@ -149,11 +227,16 @@ std::optional<QString> applyEnvironment(Start &start, const Environment &env, co
                 .arg(env.buildName.isEmpty() ? wine : env.buildName, owner, wine);
         start.helper = wine;
         start.winePrefix = env.prefix;
-        return std::nullopt;
+        return widthRefusal(start.program, wine);
     }
     case Environment::Proton:
     case Environment::SteamProton:
         if (env.proton.isEmpty() || !isExecutableFile(env.proton + QLatin1String("/proton"))) {
+            if (env.kind == Environment::Proton && !env.compatData.isEmpty())
+                return tr("The Proton build \"%1\" for \"%2\" is missing (%3). Install it "
+                          "again, or choose another under Launch Settings, then launch again.")
+                    .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner,
+                         env.proton.isEmpty() ? tr("no build is named") : env.proton);
             if (env.kind == Environment::SteamProton && env.buildName.isEmpty())
                 return tr("The Proton build that runs \"%1\" was not found. Choose it under "
                           "Launch Settings, then launch again.")
@@ -167,12 +250,8 @@ std::optional<QString> applyEnvironment(Start &start, const Environment &env, co
                 .arg(env.proton.isEmpty() ? tr("the chosen folder") : env.proton);
         }
         if (env.kind == Environment::Proton)
-            return runWithProton(start, env, owner);
-        // Proton as Steam calls it, joining the game's running prefix.
-        start.helper = env.proton + QLatin1String("/proton");
-        start.helperArguments = {QLatin1String(kJoinVerb)};
-        start.environment = {{QStringLiteral("STEAM_COMPAT_DATA_PATH"), env.compatData},
-                             {QStringLiteral("STEAM_COMPAT_CLIENT_INSTALL_PATH"), env.steamRoot}};
+            return runWithProton(start, env, owner, role);
+        runProtonScript(start, env, role);
         return std::nullopt;
     }
     return std::nullopt;
@@ -257,6 +336,28 @@ Environment steamEnvironment(const Steam::Game &game)
     return env;
 }
 
+// A Heroic game's build as Heroic runs it (src/backend/launcher.ts,
+// runWineCommand: umu-run or its own umu for Proton unless the settings turn
+// umu off, else the build's "proton" script).
+Environment heroicEnvironment(const Heroic::Game &game)
+{
+    Environment env;
+    env.prefix = game.prefix;
+    env.buildName = game.buildName;
+    if (!game.proton) {
+        env.kind = Environment::Wine;
+        env.wine = game.wineProgram;
+        return env;
+    }
+    env.kind = Environment::Proton;
+    env.proton = game.protonFolder;
+    env.compatData = game.compatData;
+    env.steamRoot = game.steamClient;
+    env.bundledUmu = game.bundledUmu;
+    env.umuDisabled = game.umuDisabled;
+    return env;
+}
+
 template <typename Game>
 Environment launcherEnvironment(const Game &game)
 {
@@ -321,7 +422,7 @@ std::optional<Environment> sharedEnvironment(const Request &request, const Found
     if (found.lutris && found.lutris->wine)
         return lutrisEnvironment(*found.lutris);
     if (found.heroic)
-        return launcherEnvironment(*found.heroic);
+        return heroicEnvironment(*found.heroic);
     return std::nullopt;
 }
 
@@ -350,21 +451,22 @@ Side byOwnPath(const QString &program, const QString &switchText, const QString 
     Environment env;
     env.prefix = side.start.winePrefix;
     side.text = describeEnvironment(env);
+    side.refusal = widthRefusal(side.start.program, side.start.helper);
     return side;
 }
 
 Side inEnvironment(const QString &program, const QString &switchText, const Environment &env,
-                   const QString &owner)
+                   const QString &owner, Role role)
 {
     Side side;
     side.start = base(program, switchText);
-    side.refusal = applyEnvironment(side.start, env, owner);
+    side.refusal = applyEnvironment(side.start, env, owner, role);
     side.text = describeEnvironment(env);
     return side;
 }
 
 Side chosenSide(const Choice &choice, const QString &program, const QString &switchText,
-                const QString &owner, const QString &home)
+                const QString &owner, const QString &home, Role role)
 {
     if (choice.method == Method::Direct) {
         Side side;
@@ -372,7 +474,7 @@ Side chosenSide(const Choice &choice, const QString &program, const QString &swi
         side.text = tr("started directly");
         return side;
     }
-    return inEnvironment(program, switchText, chosenEnvironment(choice, home), owner);
+    return inEnvironment(program, switchText, chosenEnvironment(choice, home), owner, role);
 }
 
 Side throughSteam(const Steam::Installation &steam, const QString &appId, const QString &program,
@@ -462,6 +564,15 @@ Plan plan(const Request &request)
                 && trainerChoice.method == Method::Automatic));
     const std::optional<QString> lutrisRefused =
         lutrisDecides ? lutrisRefusal(*found.lutris, name) : std::nullopt;
+    // Unless both starts are chosen by hand, what the launcher knows decides.
+    const bool launcherDecides =
+        gameChoice.method == Method::Automatic
+        || (gameChoice.method == Method::Direct && trainerChoice.method == Method::Automatic);
+    QString unknown; // set when a launcher's file that decides could not be read
+    if (found.heroicUnreadable && launcherDecides)
+        unknown = tr("Heroic's file %1 cannot be read (%2), so it is not known how \"%3\" "
+                       "starts. Make it readable (for example with chmod u+r), then launch again.")
+                        .arg(found.heroicUnreadable->file, found.heroicUnreadable->reason, name);
 
     if (!request.trainerLaunchesGame) {
         Side game;
@@ -481,14 +592,14 @@ Plan plan(const Request &request)
                     game.text = found.lutris ? tr("Lutris game \"%1\": started by Lutris").arg(name)
                                              : tr("Heroic game \"%1\": started by Heroic").arg(name);
                 } else if (shared) {
-                    game = inEnvironment(gamePath, request.gameSwitch, *shared, name);
+                    game = inEnvironment(gamePath, request.gameSwitch, *shared, name, Role::Game);
                 } else {
                     game = byOwnPath(gamePath, request.gameSwitch, QString());
                 }
             } else if (shared && Process::isWindowsExecutable(gamePath)) {
                 // A launcher's game with a switch: the launchers cannot pass
                 // one on, so it starts as they would start it, with it.
-                game = inEnvironment(gamePath, request.gameSwitch, *shared, name);
+                game = inEnvironment(gamePath, request.gameSwitch, *shared, name, Role::Game);
             } else {
                 game = byOwnPath(gamePath, request.gameSwitch, QString());
             }
@@ -510,7 +621,7 @@ Plan plan(const Request &request)
             break;
         }
         default:
-            game = chosenSide(gameChoice, gamePath, request.gameSwitch, name, home);
+            game = chosenSide(gameChoice, gamePath, request.gameSwitch, name, home, Role::Game);
             break;
         }
         plan.game = game.start;
@@ -526,9 +637,10 @@ Plan plan(const Request &request)
 
     Side trainer;
     if (trainerChoice.method != Method::Automatic && trainerChoice.method != Method::Steam) {
-        trainer = chosenSide(trainerChoice, trainerPath, request.trainerSwitch, name, home);
+        trainer = chosenSide(trainerChoice, trainerPath, request.trainerSwitch, name, home,
+                             Role::Trainer);
     } else if (shared && Process::isWindowsExecutable(trainerPath)) {
-        trainer = inEnvironment(trainerPath, request.trainerSwitch, *shared, name);
+        trainer = inEnvironment(trainerPath, request.trainerSwitch, *shared, name, Role::Trainer);
         if (shared->kind == Environment::SteamProton && !shared->prefix.isEmpty()
             && found.steam && shared->prefix == found.steam->prefix)
             trainer.text = tr("in the game's prefix %1 with %2")
@@ -546,10 +658,27 @@ Plan plan(const Request &request)
     if (trainer.refusal && !refusals.contains(*trainer.refusal))
         refusals << *trainer.refusal;
 
+    // umu runs each program in a container of its own, and a trainer in
+    // one cannot open the game's process in another
+    // (github.com/Open-Wine-Components/umu-launcher/issues/283 and /543).
+    // umu 1.4.0 and later, given UMU_CONTAINER_NSENTER=1,
+    // start the trainer inside the game's container, which offers a way in
+    // only when the game was started with it too (1.4.1 on); older ones
+    // ignore it (umu/umu_run.py, build_command).
+    if (!request.trainerLaunchesGame && throughUmu(plan.game) && throughUmu(plan.trainer)
+        && plan.game.helper == plan.trainer.helper) {
+        for (Start *start : {&plan.game, &plan.trainer})
+            start->environment.append({QStringLiteral("UMU_CONTAINER_NSENTER"), QStringLiteral("1")});
+    }
+
     // Without knowing how Lutris runs its game, what else is missing for
     // the plan made without it is no news.
     if (lutrisRefused)
         refusals = QStringList{*lutrisRefused};
+
+    // What else the plan would refuse follows from files it could not read.
+    if (!unknown.isEmpty())
+        refusals = QStringList{unknown};
     if (!refusals.isEmpty())
         plan.refusal = Failure{-1, refusals.join(u'\n')};
     return plan;

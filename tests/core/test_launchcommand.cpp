@@ -181,7 +181,7 @@ private slots:
                                "GamePrefix=@R@/home/.local/share/Steam/steamapps/compatdata/400/pfx\r\n"))
             << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: in the prefix @R@/home/.local/share/Steam/steamapps/compatdata/400/pfx with Proton 9.0; from @R@/pfx/drive_c/Games"),
-                           QStringLiteral("STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' runinprefix @R@/pfx/drive_c/Games/game.exe"),
+                           QStringLiteral("STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' waitforexitandrun @R@/pfx/drive_c/Games/game.exe"),
                            QStringLiteral("# trainer: in the prefix @R@/home/.local/share/Steam/steamapps/compatdata/400/pfx with Proton 9.0; from @R@/pfx/drive_c/Games; right after the game"),
                            QStringLiteral("STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' runinprefix @R@/pfx/drive_c/Games/trainer.exe")}
             << QStringList();
@@ -189,7 +189,7 @@ private slots:
                 QStringLiteral("GameMethod=Proton\r\nGameProgram=@R@/proton/Proton 9.0\r\n"
                                "GamePrefix=@R@/home/.local/share/Steam/steamapps/compatdata/400/pfx\r\n"))
             << file << true << 0 << QString() << QStringList()
-            << QStringList{QStringLiteral("proton: cwd=@R@/pfx/drive_c/Games WINEPREFIX= STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 args: [runinprefix] [@R@/pfx/drive_c/Games/game.exe]"),
+            << QStringList{QStringLiteral("proton: cwd=@R@/pfx/drive_c/Games WINEPREFIX= STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 args: [waitforexitandrun] [@R@/pfx/drive_c/Games/game.exe]"),
                            QStringLiteral("proton: cwd=@R@/pfx/drive_c/Games WINEPREFIX= STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 args: [runinprefix] [@R@/pfx/drive_c/Games/trainer.exe]")};
         QTest::newRow("trainer starts the game, dry run") << varnFile(QString(), trainer, QString(), QStringLiteral("1.0"), QString(), true)
             << dry << true << 0 << QString()

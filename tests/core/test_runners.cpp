@@ -8,6 +8,7 @@
 #include "document/SFile.h"
 #include "runners/Lutris.h"
 #include "support/LutrisDatabase.h"
+#include "support/PEImage.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -23,14 +24,17 @@ const int kStartTimeout = 60000; // a loaded machine may be slow to start a shel
 // The variables a runner may set; anything else the stand-ins inherit.
 const char *const kVariables[] = {"WINEPREFIX",  "STEAM_COMPAT_DATA_PATH",
                                   "STEAM_COMPAT_CLIENT_INSTALL_PATH", "PROTONPATH",
-                                  "GAMEID",      "PROTON_VERB"};
+                                  "GAMEID",      "PROTON_VERB", "UMU_CONTAINER_NSENTER"};
 
 // One file of a tree: "path" (below the home, "@" is the home in contents),
-// its contents, and whether it is a stand-in program (contents ignored).
+// its contents, and whether it is a stand-in program (contents ignored), a
+// symbolic link (to its contents) or bytes taken as they are.
 struct Entry {
     QString path;
     QByteArray contents;
     bool standIn = false;
+    bool link = false;
+    bool raw = false;
     QList<LutrisGameRow> lutrisGames{}; // a Lutris database with these games
 };
 using Tree = QList<Entry>;
@@ -51,6 +55,15 @@ Entry folder(const char *path)
 Entry windowsProgram(const char *path)
 {
     return file(path, "MZ\x90\0 not really a program");
+}
+// One whose headers say what it runs on, as a linker writes them.
+Entry windowsProgram(const char *path, const QByteArray &image)
+{
+    return {QString::fromUtf8(path), image, false, false, true};
+}
+Entry linkTo(const char *path, const char *target)
+{
+    return {QString::fromUtf8(path), QByteArray(target), false, true};
 }
 
 const char *const kSteam = ".local/share/Steam";
@@ -153,7 +166,7 @@ Tree lutrisInstalledGame()
 // Lutris' database listing `games`, as Lutris writes it.
 Entry lutrisDatabase(const QList<LutrisGameRow> &games)
 {
-    return {QStringLiteral(".local/share/lutris/pga.db"), QByteArray(), false, games};
+    return {QStringLiteral(".local/share/lutris/pga.db"), QByteArray(), false, false, false, games};
 }
 
 LutrisGameRow installedWitcherRow(const char *folder = "@/Games/the-witcher",
@@ -197,20 +210,99 @@ Tree lutrisUnversionedGame()
                          "unversioned-1700000007"}}),
     };
 }
+// legendary's list of installed games, one game as legendary writes it
+// (legendary/models/game.py, InstalledGame). (No two slashes in a row in
+// the source: moc would take them for a comment.)
+const char *const kLegendaryInstalled = R"({
+    "Quail": {
+        "app_name": "Quail",
+        "base_urls": ["https:/)" "/epicgames-download1.akamaized.net/Builds/Org/o-quail/default" R"("],
+        "can_run_offline": true,
+        "egl_guid": "",
+        "executable": "quail.exe",
+        "install_path": "@/Games/Heroic/Quail",
+        "install_size": 1073741824,
+        "install_tags": [],
+        "is_dlc": false,
+        "launch_parameters": "",
+        "manifest_path": null,
+        "needs_verification": false,
+        "platform": "Windows",
+        "prereq_info": null,
+        "requires_ot": false,
+        "save_path": null,
+        "title": "Quail Game",
+        "uninstaller": null,
+        "version": "1.0.2"
+    }
+})";
+
+// A game's settings as Heroic writes GamesConfig/<app>.json: the game's
+// settings under its app name, `wineVersion` as Heroic lists builds
+// (src/backend/utils/compatibility_layers.ts: a Wine build with its lib
+// folders and wineserver, a Proton build by its "proton" script).
+QByteArray heroicSettings(const char *prefix, const char *build, bool umuDisabled = false)
+{
+    return QByteArray(R"({
+    "Quail": {
+        "autoInstallDxvk": true,
+        "autoInstallDxvkNvapi": false,
+        "autoInstallVkd3d": true,
+        "battlEyeRuntime": true,
+        "disableUMU": )") + (umuDisabled ? "true" : "false") + R"(,
+        "eacRuntime": true,
+        "enableEsync": true,
+        "enableFsync": true,
+        "enviromentOptions": [],
+        "language": "",
+        "nvidiaPrime": false,
+        "preferSystemLibs": false,
+        "showFps": false,
+        "useGameMode": false,
+        "winePrefix": ")" + prefix + R"(",
+        "wineVersion": )" + build + R"(,
+        "wrapperOptions": []
+    },
+    "version": "v0",
+    "explicit": true
+})";
+}
+
+const char *const kHeroicWineGE =
+    R"({"bin": "@/.config/heroic/tools/wine/Wine-GE-8/bin/wine", "name": "Wine-GE-8", "type": "wine",
+        "lib": "@/.config/heroic/tools/wine/Wine-GE-8/lib64", "lib32": "@/.config/heroic/tools/wine/Wine-GE-8/lib",
+        "wineserver": "@/.config/heroic/tools/wine/Wine-GE-8/bin/wineserver"})";
+const char *const kHeroicProtonGE =
+    R"({"bin": "@/.config/heroic/tools/proton/GE-Proton9-1/proton", "name": "GE-Proton9-1", "type": "proton"})";
 
 Tree heroicGame()
 {
     return {
-        file(".config/heroic/legendaryConfig/legendary/installed.json",
-             R"({"Quail": {"app_name": "Quail", "title": "Quail Game", "platform": "Windows",
-                 "install_path": "@/Games/Heroic/Quail", "executable": "quail.exe"}})"),
+        file(".config/heroic/legendaryConfig/legendary/installed.json", kLegendaryInstalled),
         file(".config/heroic/GamesConfig/Quail.json",
-             R"({"Quail": {"winePrefix": "@/Games/Heroic/Prefixes/Quail",
-                 "wineVersion": {"bin": "@/.config/heroic/tools/wine/Wine-GE-8/bin/wine",
-                                 "name": "Wine-GE-8", "type": "wine"}}})"),
+             heroicSettings("@/Games/Heroic/Prefixes/Quail", kHeroicWineGE).constData()),
         windowsProgram("Games/Heroic/Quail/quail.exe"),
         folder("Games/Heroic/Prefixes/Quail/drive_c"),
         standIn(".config/heroic/tools/wine/Wine-GE-8/bin/wine"),
+    };
+}
+
+// A Heroic game on a Proton build that has run once: Proton made its
+// prefix in pfx/ of the game's winePrefix.
+Tree heroicProtonGame(bool umuDisabled = false)
+{
+    return {
+        file(".config/heroic/legendaryConfig/legendary/installed.json", kLegendaryInstalled),
+        file(".config/heroic/GamesConfig/Quail.json",
+             heroicSettings("@/Games/Heroic/Prefixes/default/Quail Game", kHeroicProtonGE,
+                            umuDisabled)
+                 .constData()),
+        windowsProgram("Games/Heroic/Quail/quail.exe"),
+        folder("Games/Heroic/Prefixes/default/Quail Game/pfx/drive_c"),
+        file("Games/Heroic/Prefixes/default/Quail Game/version", "9.0-203\n"),
+        standIn(".config/heroic/tools/proton/GE-Proton9-1/proton"),
+        standIn(".config/heroic/tools/proton/GE-Proton9-1/files/bin/wine"),
+        standIn("bin/heroic"),
     };
 }
 
@@ -278,9 +370,15 @@ private:
                     return false;
                 continue;
             }
+            if (entry.link) {
+                if (!QFile::link(QString::fromUtf8(entry.contents), path))
+                    return false;
+                continue;
+            }
             QFile f(path);
             const QByteArray contents =
-                QByteArray(entry.contents).replace('@', QFile::encodeName(home()));
+                entry.raw ? entry.contents
+                          : QByteArray(entry.contents).replace('@', QFile::encodeName(home()));
             if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size())
                 return false;
         }
@@ -603,8 +701,7 @@ private slots:
         QTest::newRow("Heroic game: Heroic starts it, the trainer runs in its prefix with its Wine")
             << heroicGame() + trainer + Tree{standIn("bin/heroic")} << quail << "" << trainerExe
             << automatic
-            << QStringList{QStringLiteral("bin/heroic [--no-gui] "
-                                          "[heroic://launch?appName=Quail&runner=legendary] | "
+            << QStringList{QStringLiteral("bin/heroic [heroic://launch/Quail] [--no-gui] | "
                                           "cwd=@/Games/Heroic/Quail"),
                            QStringLiteral(".config/heroic/tools/wine/Wine-GE-8/bin/wine "
                                           "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
@@ -612,6 +709,78 @@ private slots:
             << QString()
             << QStringList{QStringLiteral("Heroic game \"Quail Game\": started by Heroic"),
                            QStringLiteral("in the prefix @/Games/Heroic/Prefixes/Quail with Wine-GE-8")};
+
+        // Heroic runs a Proton build through umu-run, else its own umu, else
+        // the build's "proton" script with the winePrefix as Proton's
+        // compatibility data (src/backend/launcher.ts, runWineCommand).
+        const QString heroicGameRun =
+            QStringLiteral("bin/heroic [heroic://launch/Quail] [--no-gui] | cwd=@/Games/Heroic/Quail");
+        const QString quailData = QStringLiteral("@/Games/Heroic/Prefixes/default/Quail Game");
+        const QString protonGE = QStringLiteral("@/.config/heroic/tools/proton/GE-Proton9-1");
+        const QString heroicProtonTrainer =
+            QStringLiteral(".config/heroic/tools/proton/GE-Proton9-1/proton [runinprefix] "
+                           "[@/Trainers/trainer.exe] | cwd=@/Trainers | STEAM_COMPAT_DATA_PATH=")
+            + quailData + QStringLiteral(" | STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.steam/steam");
+        QTest::newRow("Heroic game on Proton, no umu: the trainer through Proton as Heroic calls it")
+            << heroicProtonGame() + trainer << quail << "" << trainerExe << automatic
+            << QStringList{heroicGameRun, heroicProtonTrainer} << QString()
+            << QStringList{QStringLiteral("Heroic game \"Quail Game\": started by Heroic"),
+                           QStringLiteral("in the prefix ") + quailData
+                               + QStringLiteral("/pfx with GE-Proton9-1")};
+        QTest::newRow("Heroic game on Proton: Heroic's own umu")
+            << heroicProtonGame() + trainer
+                   + Tree{standIn(".config/heroic/tools/runtimes/umu/umu_run.py")}
+            << quail << "" << trainerExe << automatic
+            << QStringList{heroicGameRun,
+                           QStringLiteral(".config/heroic/tools/runtimes/umu/umu_run.py "
+                                          "[@/Trainers/trainer.exe] | cwd=@/Trainers | WINEPREFIX=")
+                               + quailData + QStringLiteral(" | PROTONPATH=") + protonGE
+                               + QStringLiteral(" | GAMEID=umu-default | PROTON_VERB=runinprefix")}
+            << QString() << QStringList();
+        QTest::newRow("Heroic game on Proton, umu turned off in its settings: Proton itself")
+            << heroicProtonGame(true) + trainer
+                   + Tree{standIn(".config/heroic/tools/runtimes/umu/umu_run.py"),
+                          standIn("bin/umu-run")}
+            << quail << "" << trainerExe << automatic
+            << QStringList{heroicGameRun, heroicProtonTrainer} << QString() << QStringList();
+        QTest::newRow("Heroic game on Proton with a switch: umu-run runs both, the game first")
+            << heroicProtonGame() + trainer + Tree{standIn("bin/umu-run")} << quail << "-dx11"
+            << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/umu-run [@/Games/Heroic/Quail/quail.exe] [-dx11] | "
+                                          "cwd=@/Games/Heroic/Quail | WINEPREFIX=")
+                               + quailData + QStringLiteral(" | PROTONPATH=") + protonGE
+                               + QStringLiteral(" | GAMEID=umu-default | PROTON_VERB=waitforexitandrun"
+                                                " | UMU_CONTAINER_NSENTER=1"),
+                           QStringLiteral("bin/umu-run [@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=")
+                               + quailData + QStringLiteral(" | PROTONPATH=") + protonGE
+                               + QStringLiteral(" | GAMEID=umu-default | PROTON_VERB=runinprefix"
+                                                " | UMU_CONTAINER_NSENTER=1")}
+            << QString() << QStringList();
+        {
+            Tree neverRan = heroicProtonGame();
+            neverRan.removeIf([](const Entry &e) { return e.path.contains(QLatin1String("/pfx/")); });
+            QTest::newRow("Heroic game on Proton that never ran: no pfx, no plain Wine on its folder")
+                << neverRan + trainer + Tree{folder("Games/Heroic/Prefixes/default/Quail Game")}
+                << quail << "" << trainerExe << automatic << QStringList()
+                << QStringLiteral("The prefix ") + quailData
+                       + QStringLiteral("/pfx of \"Quail Game\" does not exist. Start \"Quail Game\" "
+                                        "once from its launcher so that it makes the prefix, or "
+                                        "choose another under Launch Settings, then launch again.")
+                << QStringList();
+        }
+        // Root reads a file whatever its permissions; a read error it cannot
+        // get past stands for them (test_heroic has the permissions).
+        Tree unreadable = heroicProtonGame();
+        unreadable.removeIf([](const Entry &e) { return e.path.contains(QLatin1String("GamesConfig")); });
+        QTest::newRow("Heroic game whose settings cannot be read: refused, naming the file")
+            << unreadable + trainer
+                   + Tree{linkTo(".config/heroic/GamesConfig/Quail.json", "/proc/self/mem")}
+            << quail << "" << trainerExe << automatic << QStringList()
+            << QStringLiteral("Heroic's file @/.config/heroic/GamesConfig/Quail.json cannot be read "
+                              "(Input/output error), so it is not known how \"Quail Game\" starts. "
+                              "Make it readable (for example with chmod u+r), then launch again.")
+            << QStringList();
 
         QTest::newRow("plain prefix: the trainer joins the game's prefix")
             << Tree{windowsProgram("Wine/racing/drive_c/Games/Racing/racing.exe"),
@@ -658,6 +827,122 @@ private slots:
             << "@/Games/native/run.sh" << "" << trainerExe << protonChosen
             << QStringList{QStringLiteral("Games/native/run.sh | cwd=@/Games/native"), protonTrainer}
             << QString() << QStringList();
+
+        // A Proton build chosen by hand: the game starts as Steam and umu
+        // start games, setting the prefix up; only the trainer joins it.
+        Runner::Settings umuChosen;
+        umuChosen.game = choice(Runner::Method::Proton, "@/protons/GE-Proton9-1", "@/prefixes/umu");
+        const Tree umuTree{windowsProgram("Games/Racing/racing.exe"),
+                           standIn("protons/GE-Proton9-1/proton"), folder("prefixes/umu/drive_c"),
+                           standIn("bin/umu-run")};
+        const QString umuVariables = QStringLiteral(
+            " | WINEPREFIX=@/prefixes/umu | PROTONPATH=@/protons/GE-Proton9-1 | GAMEID=umu-default");
+        QTest::newRow("Proton chosen for the game: umu-run sets the prefix up, the trainer joins")
+            << umuTree + trainer << "@/Games/Racing/racing.exe" << "" << trainerExe << umuChosen
+            << QStringList{QStringLiteral("bin/umu-run [@/Games/Racing/racing.exe] | cwd=@/Games/Racing")
+                               + umuVariables
+                               + QStringLiteral(" | PROTON_VERB=waitforexitandrun | UMU_CONTAINER_NSENTER=1"),
+                           QStringLiteral("bin/umu-run [@/Trainers/trainer.exe] | cwd=@/Trainers")
+                               + umuVariables
+                               + QStringLiteral(" | PROTON_VERB=runinprefix | UMU_CONTAINER_NSENTER=1")}
+            << QString() << QStringList();
+        Runner::Settings umuTrainerOnly;
+        umuTrainerOnly.game = choice(Runner::Method::Direct);
+        umuTrainerOnly.trainer = umuChosen.game;
+        QTest::newRow("Proton chosen for the trainer alone: umu-run joins, no container to enter")
+            << umuTree + trainer + Tree{standIn("Games/native/run.sh")} << "@/Games/native/run.sh"
+            << "" << trainerExe << umuTrainerOnly
+            << QStringList{QStringLiteral("Games/native/run.sh | cwd=@/Games/native"),
+                           QStringLiteral("bin/umu-run [@/Trainers/trainer.exe] | cwd=@/Trainers")
+                               + umuVariables + QStringLiteral(" | PROTON_VERB=runinprefix")}
+            << QString() << QStringList();
+        Runner::Settings steamPrefixChosen;
+        steamPrefixChosen.game = choice(Runner::Method::Proton,
+                                        "@/.local/share/Steam/steamapps/common/Proton 9.0",
+                                        "@/.local/share/Steam/steamapps/compatdata/620/pfx");
+        QTest::newRow("Steam prefix chosen for the game: Proton's script sets it up, the trainer joins")
+            << protonNine() + steamPrefix() + trainer + Tree{windowsProgram("Games/Racing/racing.exe")}
+            << "@/Games/Racing/racing.exe" << "" << trainerExe << steamPrefixChosen
+            << QStringList{QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton "
+                                          "[waitforexitandrun] [@/Games/Racing/racing.exe] | "
+                                          "cwd=@/Games/Racing | STEAM_COMPAT_DATA_PATH="
+                                          "@/.local/share/Steam/steamapps/compatdata/620 | "
+                                          "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam"),
+                           protonTrainer}
+            << QString() << QStringList();
+
+        // Whether a Wine build runs 32-bit programs, from its own files. A
+        // home laid out like / : bin/wine is Debian's /usr/bin/wine, and
+        // lib/wine/wine64 and lib/wine/wine its two loaders (packages wine64
+        // and wine32:i386).
+        const Tree racing{windowsProgram("Wine/racing/drive_c/Games/Racing/racing.exe",
+                                         PEImage::amd64Program()),
+                          standIn("bin/wine"), file("lib/wine/wine64")};
+        const Tree trainer32{windowsProgram("Trainers/trainer32.exe", PEImage::i386Program())};
+        const QString racingExe = QStringLiteral("@/Wine/racing/drive_c/Games/Racing/racing.exe");
+        const QString trainer32Exe = QStringLiteral("@/Trainers/trainer32.exe");
+        const QString racingRun = QStringLiteral(
+            "bin/wine [@/Wine/racing/drive_c/Games/Racing/racing.exe] | "
+            "cwd=@/Wine/racing/drive_c/Games/Racing | WINEPREFIX=@/Wine/racing");
+        QTest::newRow("32-bit trainer, Debian's Wine without wine32: refused, nothing starts")
+            << racing + trainer32 << racingExe << "" << trainer32Exe << automatic << QStringList()
+            << "@/Trainers/trainer32.exe is a 32-bit Windows program, and the Wine installed here "
+               "(@/bin/wine) runs only 64-bit programs: its 32-bit part is missing. Install it with "
+               "\"sudo dpkg --add-architecture i386 && sudo apt update && sudo apt install "
+               "wine32:i386\", then launch again."
+            << QStringList();
+        QTest::newRow("32-bit trainer, Debian's Wine with wine32: both start")
+            << racing + trainer32 + Tree{standIn("lib/wine/wine")} << racingExe << "" << trainer32Exe
+            << automatic
+            << QStringList{racingRun, QStringLiteral("bin/wine [@/Trainers/trainer32.exe] | "
+                                                     "cwd=@/Trainers | WINEPREFIX=@/Wine/racing")}
+            << QString() << QStringList();
+        QTest::newRow(".NET AnyCPU trainer runs as 64-bit on Debian's Wine without wine32")
+            << racing
+                   + Tree{windowsProgram("Trainers/trainer32.exe",
+                                         PEImage::image(0x14c, false, PEImage::IlOnly))}
+            << racingExe << "" << trainer32Exe << automatic
+            << QStringList{racingRun, QStringLiteral("bin/wine [@/Trainers/trainer32.exe] | "
+                                                     "cwd=@/Trainers | WINEPREFIX=@/Wine/racing")}
+            << QString() << QStringList();
+        const Tree heroic64{file(".config/heroic/tools/wine/Wine-GE-8/lib64/wine/x86_64-windows/ntdll.dll"),
+                            standIn("bin/heroic")};
+        QTest::newRow("32-bit trainer, Heroic's Wine build of 64-bit libraries only: refused")
+            << heroicGame() + heroic64 + trainer32 << quail << "" << trainer32Exe << automatic
+            << QStringList()
+            << "@/Trainers/trainer32.exe is a 32-bit Windows program, and the Wine build in "
+               "@/.config/heroic/tools/wine/Wine-GE-8 runs only 64-bit programs. Install a build "
+               "with 32-bit support, or choose another Wine or a Proton build under Launch "
+               "Settings, then launch again."
+            << QStringList();
+        QTest::newRow("32-bit trainer, a new WoW64 build (i386-windows, no 32-bit Unix part): starts")
+            << heroicGame() + heroic64 + trainer32
+                   + Tree{file(".config/heroic/tools/wine/Wine-GE-8/lib/wine/i386-windows/ntdll.dll")}
+            << quail << "" << trainer32Exe << automatic
+            << QStringList{heroicGameRun,
+                           QStringLiteral(".config/heroic/tools/wine/Wine-GE-8/bin/wine "
+                                          "[@/Trainers/trainer32.exe] | cwd=@/Trainers | "
+                                          "WINEPREFIX=@/Games/Heroic/Prefixes/Quail")}
+            << QString() << QStringList();
+        QTest::newRow("32-bit trainer, a Proton build: always starts")
+            << heroicProtonGame() + trainer32 << quail << "" << trainer32Exe << automatic
+            << QStringList{heroicGameRun,
+                           QString(heroicProtonTrainer).replace(QLatin1String("trainer.exe"),
+                                                                QLatin1String("trainer32.exe"))}
+            << QString() << QStringList();
+        Runner::Settings wine64Chosen;
+        wine64Chosen.game = choice(Runner::Method::Wine, "@/wines/wine64/bin/wine", "@/prefixes/mine");
+        QTest::newRow("32-bit game, a 64-bit Wine chosen for it: refused, naming the game")
+            << Tree{windowsProgram("Games/Old/old.exe", PEImage::i386Program()),
+                    windowsProgram("Trainers/trainer64.exe", PEImage::amd64Program()),
+                    standIn("wines/wine64/bin/wine"),
+                    file("wines/wine64/lib/wine/x86_64-windows/ntdll.dll"), folder("prefixes/mine")}
+            << "@/Games/Old/old.exe" << "" << "@/Trainers/trainer64.exe" << wine64Chosen
+            << QStringList()
+            << "@/Games/Old/old.exe is a 32-bit Windows program, and the Wine build in @/wines/wine64 "
+               "runs only 64-bit programs. Install a build with 32-bit support, or choose another "
+               "Wine or a Proton build under Launch Settings, then launch again."
+            << QStringList();
 
         Runner::Settings missingPrefix;
         missingPrefix.trainer = choice(Runner::Method::Wine, "", "@/prefixes/gone");
