@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <cstdio>
@@ -159,12 +160,25 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-// The launch command's running copies: its helpers, once a launch is over.
+// Set in the environment of everything this test starts, so that the
+// launch commands of other tests running meanwhile are not counted.
+ProcessWatch::Mark testMark()
+{
+    return {QStringLiteral("VHOLT_TEST_NOTIFIER"), QString::number(::getpid())};
+}
+
+// This test's running copies of the launch command: its helpers, once a
+// launch is over.
 int launchCommandsRunning()
 {
     ProcessWatch::Target command;
     command.program = QStringLiteral(VHOLT_LAUNCH_PROGRAM);
-    return int(ProcessWatch::findProcesses(command).size());
+    ProcessWatch::Target ours;
+    ours.mark = testMark();
+    const QList<ProcessWatch::ProcessRef> mine = ProcessWatch::findProcesses(ours);
+    const QList<ProcessWatch::ProcessRef> commands = ProcessWatch::findProcesses(command);
+    return int(std::count_if(commands.cbegin(), commands.cend(),
+                             [&mine](const ProcessWatch::ProcessRef &process) { return mine.contains(process); }));
 }
 
 } // namespace
@@ -192,6 +206,7 @@ private:
 private slots:
     void initTestCase()
     {
+        qputenv(testMark().name.toUtf8(), testMark().value.toUtf8());
         QVERIFY(m_dir.isValid());
         QVERIFY2(!m_bus.address.isEmpty(), qPrintable(m_bus.error));
     }
