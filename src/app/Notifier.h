@@ -1,48 +1,71 @@
 #pragma once
 
-#include <QString>
-#include <memory>
+#include "runners/Runner.h"
 
-// Shows the progress of a launch that runs without the window: as a
-// desktop notification (freedesktop.org notifications over the session
-// bus), each one replacing the one before, so one launch keeps one bubble;
-// without a notification service, as a line on standard error.
+#include <QString>
+#include <chrono>
+
+// Tells the user how a launch goes: each text as a line on standard error,
+// at once, and as a desktop notification (freedesktop.org notifications
+// over the session bus), each replacing the one before, so that one launch
+// keeps one bubble.
+//
+// Notifications are best effort and never hold up a launch: the bus is not
+// used by this process at all. A helper (the launch command run with
+// helperOption) is started with the first text and fed the texts through a
+// socket; it connects, sends and gives up within short bounds, so that a
+// bus that never answers, a service that never replies or a D-Bus library
+// that aborts costs the launch nothing. The helper ends when its input
+// closes.
 class Notifier {
 public:
     enum class Urgency : unsigned char { Low = 0, Normal = 1, Critical = 2 };
+    enum class Output : unsigned char { StandardError = 1, Notifications = 2, Both = 3 };
 
-    // Connects to the session bus that the environment names now, if any.
-    Notifier();
+    // `helper` is the launch command, which delivers the notifications;
+    // without one, nothing but standard error is told.
+    Notifier(Output output, QString helper);
+    // Lets the helper go without waiting for it.
     ~Notifier();
     Notifier(const Notifier &) = delete;
     Notifier &operator=(const Notifier &) = delete;
 
-    // Shows `text` in place of what this notifier showed before. Returns
-    // true when a notification service took it, false when it went to
-    // standard error instead (no session bus, no service, or it failed to
-    // answer in time).
-    bool show(const QString &text, Urgency urgency = Urgency::Normal);
-    // The same through a notification service only: false, and nothing
-    // shown, without one.
-    bool notify(const QString &text, Urgency urgency = Urgency::Normal);
+    // Shows `text` in place of what this notifier showed before.
+    void show(const QString &text, Urgency urgency = Urgency::Normal);
+    // What stopped a launch, or kept it from starting: the one way a stop
+    // is told, shown as critical.
+    void stop(const QString &text) { show(text, Urgency::Critical); }
+    // No more texts: waits at most `wait` for the helper to deliver what it
+    // was given (it goes on alone after that, within its own bounds).
+    void finish(std::chrono::milliseconds wait);
 
-    // The service's number for the notification shown last; 0 before the
-    // first or without a service.
-    unsigned int notificationId() const;
+    // The helper's side: reads texts from `input` until it closes and
+    // sends each as a notification. Never returns: the process ends
+    // without tearing down a bus connection that may hang.
+    [[noreturn]] static void serve(int input);
+    static constexpr const char *helperOption = "notification-helper";
 
-    // The texts of a launch that waits for its game.
-    static QString waitingText(const QString &game);
+    // The texts of a launch.
+    static QString startingText(const Runner::Plan &plan, bool trainerLaunchesGame);
     static QString trainerStartedText();
     static QString notStartedText(const QString &game, int seconds);
     // The texts of a launch that closes the trainer with the game.
     static QString notSeenText(const QString &game, int seconds);
     static QString trainerClosedText(const QString &game);
 
-    // How long a notification service may take to answer before the text
-    // goes to standard error.
-    static constexpr int replyTimeoutMs = 5000;
+    // How long the helper may take to connect to the bus, and a service to
+    // answer one notification, before the helper gives up on it.
+    static constexpr std::chrono::milliseconds connectBound{2000};
+    static constexpr std::chrono::milliseconds replyBound{1500};
+    // How long the launch command waits at its end for the last
+    // notification to go out.
+    static constexpr std::chrono::milliseconds exitWait{1000};
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    void send(const QString &text, Urgency urgency);
+
+    Output m_output;
+    QString m_helper;
+    int m_socket = -1;
+    bool m_started = false;
 };

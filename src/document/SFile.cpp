@@ -124,23 +124,26 @@ bool readBoolean(const QString &text)
 QString trainerStartKey(Runner::TrainerStart start)
 {
     switch (start) {
+    case Runner::TrainerStart::WithGame:
+        return QStringLiteral("WithGame");
     case Runner::TrainerStart::AfterDelay:
         return QStringLiteral("AfterDelay");
     case Runner::TrainerStart::WhenRunning:
         return QStringLiteral("WhenRunning");
-    case Runner::TrainerStart::WithGame:
+    case Runner::TrainerStart::Automatic:
         break;
     }
-    return QStringLiteral("WithGame");
+    return QStringLiteral("Automatic");
 }
 
+// A file without the key, or with a word we do not know, chose nothing.
 Runner::TrainerStart trainerStartFromKey(const QString &key)
 {
-    for (Runner::TrainerStart start :
-         {Runner::TrainerStart::AfterDelay, Runner::TrainerStart::WhenRunning})
+    for (Runner::TrainerStart start : {Runner::TrainerStart::WithGame, Runner::TrainerStart::AfterDelay,
+                                       Runner::TrainerStart::WhenRunning})
         if (key.compare(trainerStartKey(start), Qt::CaseInsensitive) == 0)
             return start;
-    return Runner::TrainerStart::WithGame;
+    return Runner::TrainerStart::Automatic;
 }
 
 // A number of seconds as stored, held to what the launch accepts; a value
@@ -494,7 +497,7 @@ QString launchCommand()
     return Process::findExecutable(QStringLiteral("vholt-launch"));
 }
 
-Launched launchFile()
+Launched launchFile(Runner::Plan *planned)
 {
     if (g_launching)
         return {LaunchResult::Busy, {}, {}};
@@ -502,11 +505,13 @@ Launched launchFile()
     Runner::Plan plan;
     if (Launched checked = checkLaunch(plan); checked.result != LaunchResult::Ok)
         return checked;
+    if (planned)
+        *planned = plan;
 
     // A launch that waits may wait for minutes and must outlive the window:
     // the command does it, reading the file just checked (it is saved, so
     // the file says what the window shows).
-    if (getLaunchSettings().needsWatch()) {
+    if (getLaunchSettings().needsWatch(plan.trainerStart)) {
         const QString command = launchCommand();
         if (command.isEmpty())
             return {LaunchResult::Refused, {},

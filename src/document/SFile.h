@@ -121,8 +121,9 @@ Launched checkLaunch(Runner::Plan &plan);
 // Starts the game and the trainer. A launch whose settings need someone to
 // watch the game (a delay, a wait for it, closing the trainer with it) is
 // handed, once checked, to the launch command, which runs on its own so that
-// the window is never held up.
-Launched launchFile();
+// the window is never held up. `planned`, when given, receives what the
+// launch starts once the checks have passed.
+Launched launchFile(Runner::Plan *planned = nullptr);
 // The launch command's path: beside this program, else on the PATH; empty
 // when it is not installed.
 QString launchCommand();

@@ -3,27 +3,33 @@
 #include "app/Notifier.h"
 #include "document/SFile.h"
 #include "launch/ExitCode.h"
-#include "platform/Console.h"
 #include "platform/Process.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 #include <chrono>
-#include <cstdio>
 
 namespace {
-
-void printError(const QString &text)
-{
-    Console::printLine(stderr, text);
-}
 
 // Starts one program from its own folder, as the window's launch does.
 Result<void> startOne(const Process::Prepared &program, qint64 &pid)
 {
     Process::changeToProgramFolder(program);
     return Process::startProgram(program, &pid);
+}
+
+// The variable that marks what one launch started, one value per program.
+ProcessWatch::Mark markFor(const QString &launch, const char *program)
+{
+    return {QStringLiteral("VHOLT_LAUNCH"), launch + QLatin1Char('/') + QLatin1String(program)};
+}
+
+Process::Prepared marked(Process::Prepared start, const ProcessWatch::Mark &mark)
+{
+    start.environment.append({mark.name, mark.value});
+    return start;
 }
 
 } // namespace
@@ -33,23 +39,29 @@ WatchedLaunch::WatchedLaunch(Runner::Plan plan, Runner::Settings settings, bool 
     : QObject(parent), m_plan(std::move(plan)), m_settings(std::move(settings)),
       m_trainerLaunchesGame(trainerLaunchesGame), m_notifier(notifier)
 {
+    const QString launch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_target = {m_plan.gameProgram, m_plan.gamePrefix, {}, {}};
+    // A launcher's processes are the launcher's: its game is found by its
+    // program. What the launch starts itself is the game whatever it runs.
+    if (m_plan.launcher == Runner::Launcher::None && !m_trainerLaunchesGame)
+        m_target.mark = markFor(launch, "game");
+    m_trainerMark = markFor(launch, "trainer");
 }
 
 void WatchedLaunch::start()
 {
     if (!m_trainerLaunchesGame) {
         qint64 pid = 0;
-        const Result<void> started = startOne(m_plan.game, pid);
+        const Result<void> started = startOne(marked(m_plan.game, m_target.mark), pid);
         if (!started.ok()) {
-            printError(SFile::launchMessage(
-                {SFile::LaunchResult::GameFailed, m_plan.game.program, started.failure()}));
-            finish(ExitCode::StartFailed);
+            stop(ExitCode::StartFailed, SFile::launchMessage({SFile::LaunchResult::GameFailed,
+                                                              m_plan.game.program, started.failure()}));
             return;
         }
-        // Started by nothing in between, the process is the game; through
-        // Wine or a launcher it is not, and the game is looked for instead.
-        if (m_plan.game.helper.isEmpty())
-            m_game = ProcessWatch::processRef(pid);
+        if (!m_target.mark.isEmpty()) {
+            m_target.started = ProcessWatch::processRef(pid);
+            m_game = m_target.started;
+        }
     }
 
     // A trainer that starts the game cannot wait for it.
@@ -57,8 +69,9 @@ void WatchedLaunch::start()
         startTrainer();
         return;
     }
-    switch (m_settings.trainerStart) {
+    switch (m_plan.trainerStart) {
     case Runner::TrainerStart::WithGame:
+    case Runner::TrainerStart::Automatic: // resolved by the plan; never here
         startTrainer();
         break;
     case Runner::TrainerStart::AfterDelay:
@@ -67,7 +80,6 @@ void WatchedLaunch::start()
                            &WatchedLaunch::startTrainer);
         break;
     case Runner::TrainerStart::WhenRunning:
-        m_notifier.show(Notifier::waitingText(m_plan.gameName));
         findGame(true);
         break;
     }
@@ -75,9 +87,7 @@ void WatchedLaunch::start()
 
 void WatchedLaunch::findGame(bool thenStartTrainer)
 {
-    const ProcessWatch::Target target{m_plan.gameProgram, m_plan.gamePrefix};
-    auto *waiter = new ProcessWatch::Waiter(target, std::chrono::seconds(m_settings.waitLimitSeconds),
-                                            this);
+    auto *waiter = new ProcessWatch::Waiter(m_target, std::chrono::seconds(m_settings.waitLimitSeconds), this);
     connect(waiter, &ProcessWatch::Waiter::appeared, this,
             [this, waiter, thenStartTrainer](const ProcessWatch::ProcessRef &process) {
                 waiter->deleteLater();
@@ -89,13 +99,9 @@ void WatchedLaunch::findGame(bool thenStartTrainer)
             });
     connect(waiter, &ProcessWatch::Waiter::timedOut, this, [this, waiter, thenStartTrainer] {
         waiter->deleteLater();
-        if (thenStartTrainer)
-            m_notifier.show(Notifier::notStartedText(m_plan.gameName, m_settings.waitLimitSeconds),
-                            Notifier::Urgency::Critical);
-        else
-            m_notifier.show(Notifier::notSeenText(m_plan.gameName, m_settings.waitLimitSeconds),
-                            Notifier::Urgency::Critical);
-        finish(ExitCode::GameNotSeen);
+        stop(ExitCode::GameNotSeen,
+             thenStartTrainer ? Notifier::notStartedText(m_plan.gameName, m_settings.waitLimitSeconds)
+                              : Notifier::notSeenText(m_plan.gameName, m_settings.waitLimitSeconds));
     });
     waiter->start();
 }
@@ -103,11 +109,10 @@ void WatchedLaunch::findGame(bool thenStartTrainer)
 void WatchedLaunch::startTrainer()
 {
     qint64 pid = 0;
-    const Result<void> started = startOne(m_plan.trainer, pid);
+    const Result<void> started = startOne(marked(m_plan.trainer, m_trainerMark), pid);
     if (!started.ok()) {
-        printError(SFile::launchMessage(
-            {SFile::LaunchResult::TrainerFailed, m_plan.trainer.program, started.failure()}));
-        finish(ExitCode::StartFailed);
+        stop(ExitCode::StartFailed, SFile::launchMessage({SFile::LaunchResult::TrainerFailed,
+                                                          m_plan.trainer.program, started.failure()}));
         return;
     }
     // Taken at once, while the trainer surely runs: its session, which
@@ -125,7 +130,7 @@ void WatchedLaunch::afterTrainer()
     }
     if (m_game.isValid())
         watchGame();
-    else if (!m_plan.gameProgram.isEmpty())
+    else if (!m_plan.gameProgram.isEmpty() || m_target.started.isValid())
         findGame(false);
     else
         finish(ExitCode::Started); // no game to watch: the trainer starts it from elsewhere
@@ -136,9 +141,22 @@ void WatchedLaunch::watchGame()
     auto *watcher = new ProcessWatch::ExitWatcher(m_game, this);
     connect(watcher, &ProcessWatch::ExitWatcher::ended, this, [this, watcher] {
         watcher->deleteLater();
-        closeTrainer();
+        gameEnded();
     });
     watcher->start();
+}
+
+void WatchedLaunch::gameEnded()
+{
+    // The process seen first may only have started the game (a launcher of
+    // its own, a wrapper): the game has ended when none of it is left.
+    const QList<ProcessWatch::ProcessRef> left = ProcessWatch::findProcesses(m_target);
+    if (left.isEmpty()) {
+        closeTrainer();
+        return;
+    }
+    m_game = left.constFirst();
+    watchGame();
 }
 
 void WatchedLaunch::closeTrainer()
@@ -146,19 +164,28 @@ void WatchedLaunch::closeTrainer()
     // The default grace (five seconds) lets a trainer that handles the
     // request save its settings and Wine take a Windows program down, and
     // still frees the prefix soon enough for the next start of the game.
-    const ProcessWatch::EndResult ended = m_trainer.isValid() ? ProcessWatch::endTree(m_trainer)
-                                                              : ProcessWatch::EndResult();
+    const ProcessWatch::EndResult ended = m_trainer.isValid()
+                                              ? ProcessWatch::endTree(m_trainer, ProcessWatch::defaultGrace,
+                                                                      m_trainerMark)
+                                              : ProcessWatch::EndResult();
     if (!ended.ok()) {
         QStringList pids;
         for (qint64 pid : ended.remaining)
             pids << QString::number(pid);
-        printError(QCoreApplication::translate("LaunchCommand",
-                                               "Some of the trainer's processes could not be "
-                                               "ended: %1")
-                       .arg(pids.join(QLatin1String(", "))));
+        m_notifier.stop(QCoreApplication::translate("LaunchCommand",
+                                                    "Some of the trainer's processes could not be "
+                                                    "ended: %1")
+                            .arg(pids.join(QLatin1String(", "))));
+    } else {
+        m_notifier.show(Notifier::trainerClosedText(m_plan.gameName));
     }
-    m_notifier.show(Notifier::trainerClosedText(m_plan.gameName));
     finish(ExitCode::Started);
+}
+
+void WatchedLaunch::stop(int exitCode, const QString &message)
+{
+    m_notifier.stop(message);
+    finish(exitCode);
 }
 
 void WatchedLaunch::finish(int exitCode)

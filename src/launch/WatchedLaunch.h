@@ -30,13 +30,20 @@ private:
     void afterTrainer();
     void findGame(bool thenStartTrainer);
     void watchGame();
+    void gameEnded();
     void closeTrainer();
+    // What stops the launch, told the one way stops are told.
+    void stop(int exitCode, const QString &message);
     void finish(int exitCode);
 
     Runner::Plan m_plan;
     Runner::Settings m_settings;
     bool m_trainerLaunchesGame;
     Notifier &m_notifier;
+    // What shows that the game runs: its program, or, once the launch has
+    // started the game itself, what it started and the mark it set.
+    ProcessWatch::Target m_target;
+    ProcessWatch::Mark m_trainerMark;
     ProcessWatch::ProcessRef m_game;
     ProcessWatch::ProcessRef m_trainer;
     bool m_finished = false;

@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -96,8 +98,9 @@ QString trainerTiming(const Runner::Settings &settings, const Runner::Plan &plan
     if (trainerLaunchesGame) {
         timing = LaunchCommand::tr("started first");
     } else {
-        switch (settings.trainerStart) {
+        switch (plan.trainerStart) {
         case Runner::TrainerStart::WithGame:
+        case Runner::TrainerStart::Automatic: // resolved by the plan; never here
             timing = LaunchCommand::tr("right after the game");
             break;
         case Runner::TrainerStart::AfterDelay:
@@ -136,6 +139,14 @@ void printPlan(const Runner::Plan &plan, const Runner::Settings &settings, bool 
 
 int main(int argc, char *argv[])
 {
+    // Standard error may be a pipe nobody reads any more (a desktop or gio
+    // that started the command and left): its texts are then lost, and the
+    // launch goes on. Caught rather than ignored, so that the programs it
+    // starts get the signal back as usual.
+    struct sigaction lost = {};
+    lost.sa_handler = [](int) {};
+    ::sigaction(SIGPIPE, &lost, nullptr);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vholt-launch"));
     QCoreApplication::setApplicationVersion(VHoltMod::versionText());
@@ -154,6 +165,10 @@ int main(int argc, char *argv[])
                                     LaunchCommand::tr("Print what would run, one line per program, and start "
                                        "nothing."));
     parser.addOption(dryRun);
+    // The command's own helper that delivers its notifications; see Notifier.
+    QCommandLineOption notificationHelper(QLatin1String(Notifier::helperOption), QString());
+    notificationHelper.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(notificationHelper);
     parser.addPositionalArgument(QStringLiteral("FILE.vhf"), LaunchCommand::tr("The VarnFile to launch."));
 
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -165,6 +180,8 @@ int main(int argc, char *argv[])
         parser.showHelp(0);
     if (parser.isSet(versionOption))
         parser.showVersion();
+    if (parser.isSet(notificationHelper))
+        Notifier::serve(STDIN_FILENO);
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
         printLine(stderr, QString(QLatin1String("vholt-launch: ")
@@ -175,13 +192,13 @@ int main(int argc, char *argv[])
     }
 
     // A launch from a desktop shortcut or from Steam has no terminal to
-    // read: what stops it is also shown as a notification where a service
-    // runs. A dry run is read where it was typed.
-    const bool quiet = parser.isSet(dryRun);
-    const auto fail = [quiet](const QString &message) {
-        printLine(stderr, message);
-        if (!quiet)
-            Notifier().notify(message, Notifier::Urgency::Critical);
+    // read: its progress and what stops it are shown as notifications too,
+    // where a service runs. A dry run is read where it was typed.
+    Notifier notifier(parser.isSet(dryRun) ? Notifier::Output::StandardError : Notifier::Output::Both,
+                      QCoreApplication::applicationFilePath());
+    const auto fail = [&notifier](const QString &message) {
+        notifier.stop(message);
+        notifier.finish(Notifier::exitWait);
     };
 
     const QString fileName = QFileInfo(files.constFirst()).absoluteFilePath();
@@ -206,18 +223,21 @@ int main(int argc, char *argv[])
         return ExitCode::Started;
     }
 
-    if (!settings.needsWatch()) {
+    notifier.show(Notifier::startingText(plan, trainerLaunchesGame));
+    if (!settings.needsWatch(plan.trainerStart)) {
         // The window's own launch, start for start.
         const SFile::Launched launched = SFile::launchFile();
         if (launched.result != SFile::LaunchResult::Ok)
             fail(SFile::launchMessage(launched));
+        notifier.finish(Notifier::exitWait);
         return exitCodeOf(launched.result);
     }
 
-    Notifier notifier;
     WatchedLaunch launch(plan, settings, trainerLaunchesGame, notifier);
     QObject::connect(&launch, &WatchedLaunch::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     launch.start();
-    return QCoreApplication::exec();
+    const int exitCode = QCoreApplication::exec();
+    notifier.finish(Notifier::exitWait);
+    return exitCode;
 }

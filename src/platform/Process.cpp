@@ -13,7 +13,12 @@
 #include <qt_windows.h>
 #include <string>
 #else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace Process {
@@ -207,6 +212,57 @@ Result<void> startProgram(const Prepared &prepared, qint64 *pid)
         return Failure{-1, reasonOf(process)};
     return {};
 }
+
+#ifdef Q_OS_WIN
+int startFedHelper(const QString &, const QStringList &)
+{
+    return -1;
+}
+#else
+int startFedHelper(const QString &program, const QStringList &arguments)
+{
+    // Everything the children need is made before the fork: between fork
+    // and exec only calls that are safe in a copy of a threaded process.
+    std::vector<QByteArray> words;
+    words.push_back(QFile::encodeName(program));
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return -1;
+    const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t child = nowhere < 0 ? -1 : ::fork();
+    if (child == 0) {
+        // The grandchild is the helper: its parent leaves at once, so that
+        // the system reaps it, and nobody has to wait for it.
+        if (::fork() == 0) {
+            if (::dup2(ends[1], STDIN_FILENO) < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0
+                || ::dup2(nowhere, STDERR_FILENO) < 0 || ::chdir("/") != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (nowhere >= 0)
+        ::close(nowhere);
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return ends[0];
+}
+#endif
 
 bool changeToProgramFolder(const Prepared &prepared)
 {

@@ -51,6 +51,15 @@ Prepared prepareProgram(const QString &program, const QString &switchText);
 // receives the started process's id.
 Result<void> startProgram(const Prepared &prepared, qint64 *pid = nullptr);
 
+// Starts `program` with `arguments` as a helper that this process feeds:
+// detached (nobody waits for it, and it outlives this process when it must),
+// from the root folder, its standard input one end of a local socket, its
+// output and errors nowhere. Returns the other end, close-on-exec and
+// non-blocking, to send on with MSG_NOSIGNAL so that a helper that died
+// never kills the sender; -1 when the helper could not be started. Where
+// there are no such sockets, -1.
+int startFedHelper(const QString &program, const QStringList &arguments);
+
 // Makes the folder that holds a prepared program the current folder.
 bool changeToProgramFolder(const Prepared &prepared);
 

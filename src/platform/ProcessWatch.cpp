@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -221,6 +222,63 @@ QString interpreterOf(const QString &script)
     return resolved.isEmpty() ? interpreter : resolved;
 }
 
+// One variable of the environment a process started with; null when it
+// has none of that name (or its environment cannot be read).
+QByteArray environmentValue(qint64 pid, const QByteArray &name)
+{
+    const QByteArray environment = readProcFile(procPath(pid, "environ"), 1024 * 1024);
+    const QByteArray wanted = name + '=';
+    for (qsizetype at = 0; at < environment.size();) {
+        qsizetype end = environment.indexOf('\0', at);
+        if (end < 0)
+            end = environment.size();
+        if (end - at >= wanted.size() && environment.mid(at, wanted.size()) == wanted)
+            return environment.mid(at + wanted.size(), end - at - wanted.size());
+        at = end + 1;
+    }
+    return {};
+}
+
+bool carriesMark(qint64 pid, const Mark &mark)
+{
+    if (mark.isEmpty())
+        return false;
+    const QByteArray value = environmentValue(pid, mark.name.toUtf8());
+    return !value.isNull() && value == mark.value.toUtf8();
+}
+
+// Wine runs every Windows program in its loader ("wine", "wine64"), which
+// may hand over to its preloader ("wine-preloader", "wine64-preloader"),
+// whatever build it comes from.
+bool runsWineLoader(qint64 pid)
+{
+    static const QRegularExpression loader(QStringLiteral("^wine(64)?(-preloader)?$"));
+    return loader.match(fileNameOf(QFile::decodeName(executableOf(pid)))).hasMatch();
+}
+
+// Wine's own default when WINEPREFIX is not set.
+QString defaultPrefix(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(".wine"));
+}
+
+// A folder as one name for comparing: links resolved where it exists.
+QString folderKey(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+// The prefix a Wine process runs in, as Wine finds it.
+QString prefixOf(qint64 pid)
+{
+    const QByteArray prefix = environmentValue(pid, "WINEPREFIX");
+    if (!prefix.isEmpty())
+        return QFile::decodeName(prefix);
+    const QByteArray home = environmentValue(pid, "HOME");
+    return defaultPrefix(home.isEmpty() ? QDir::homePath() : QFile::decodeName(home));
+}
+
 bool samePath(const QStringList &candidates, const QStringList &paths, Qt::CaseSensitivity cs)
 {
     for (const QString &a : candidates) {
@@ -249,7 +307,12 @@ public:
                 if (at > 0)
                     prefix = absolute.left(at);
             }
+            // Where the launch's Wine, which inherits our environment, runs it.
+            if (prefix.isEmpty())
+                prefix = qEnvironmentVariableIsEmpty("WINEPREFIX") ? defaultPrefix(QDir::homePath())
+                                                                   : qEnvironmentVariable("WINEPREFIX");
             m_prefix = prefix;
+            m_prefixKey = folderKey(prefix);
             m_comm = QFile::encodeName(m_name).left(15);
         } else if (startsWithMagic(target.program, QByteArrayLiteral("#!"))) {
             m_kind = Kind::Script;
@@ -283,27 +346,38 @@ private:
         return !exe.isEmpty() && m_paths.contains(QFile::decodeName(exe));
     }
 
-    // The system runs "script args" as "interpreter [option] script args".
+    // The system runs "script args" as "interpreter [option] script args";
+    // a script named later, or after -c, is only an argument.
     bool matchesScript(qint64 pid) const
     {
         if (m_interpreter.isEmpty() || QFile::decodeName(executableOf(pid)) != m_interpreter)
             return false;
         const QList<QByteArray> argv = commandLine(pid);
         const QString cwd = QFile::decodeName(readLink(procPath(pid, "cwd")));
-        for (qsizetype i = 1; i <= 2 && i < argv.size(); ++i) {
-            const QString argument = QFile::decodeName(argv[i]);
+        qsizetype at = 1;
+        if (argv.size() > 2 && argv[1].startsWith('-')) {
+            const bool command = !argv[1].startsWith("--") && argv[1].contains('c');
+            if (command)
+                return false;
+            at = 2;
+        }
+        if (at < argv.size()) {
+            const QString argument = QFile::decodeName(argv[at]);
             if (fileNameOf(argument) != m_name)
-                continue;
+                return false;
             const QString path = QDir::isAbsolutePath(argument) || cwd.isEmpty()
                                      ? argument : QDir(cwd).filePath(argument);
-            if (samePath(diskPathsOf(path), m_paths, Qt::CaseSensitive))
-                return true;
+            return samePath(diskPathsOf(path), m_paths, Qt::CaseSensitive);
         }
         return false;
     }
 
     bool matchesWindows(qint64 pid) const
     {
+        // Anything can take a Windows program's name; only Wine runs one,
+        // and only in its own prefix.
+        if (!runsWineLoader(pid) || folderKey(prefixOf(pid)) != m_prefixKey)
+            return false;
         const QList<QByteArray> argv = commandLine(pid);
         const QString first = argv.isEmpty() ? QString() : QString::fromUtf8(argv.first());
         const QString name = fileNameOf(first);
@@ -354,6 +428,7 @@ private:
     QStringList m_paths;
     QString m_name;
     QString m_prefix;
+    QString m_prefixKey;
     QString m_interpreter;
     QByteArray m_comm;
 };
@@ -438,7 +513,7 @@ bool ownedBy(const QHash<qint64, Stat> &processes, const ProcessRef &root, qint6
 // forgotten, so that orphans a dying member leaves stay members.
 class Tree {
 public:
-    explicit Tree(const ProcessRef &root)
+    explicit Tree(const ProcessRef &root, Mark mark = {}) : m_mark(std::move(mark))
     {
         const QHash<qint64, Stat> processes = userProcesses();
         const qint64 self = ::getpid();
@@ -491,7 +566,7 @@ private:
                                    && p.startTime >= parent.value();
                 const bool sibling = (m_session > 0 && p.session == m_session)
                                      || (m_group > 0 && p.group == m_group);
-                if (!child && !sibling)
+                if (!child && !sibling && !marked(p))
                     continue;
                 if (isWinePrefixProcess(p.pid)) {
                     m_excluded.insert(p.pid);
@@ -503,12 +578,63 @@ private:
         }
     }
 
+    // A process's environment stays what it started with: one look each.
+    bool marked(const Stat &p)
+    {
+        if (m_mark.isEmpty() || m_unmarked.value(p.pid) == p.startTime + 1)
+            return false;
+        if (carriesMark(p.pid, m_mark))
+            return true;
+        m_unmarked.insert(p.pid, p.startTime + 1);
+        return false;
+    }
+
+    Mark m_mark;
     QHash<qint64, quint64> m_members;
+    QHash<qint64, quint64> m_unmarked; // start time + 1, so 0 is none
     QSet<qint64> m_protected;
     QSet<qint64> m_excluded;
     qint64 m_session = 0;
     qint64 m_group = 0;
 };
+
+// The processes a launch started for one program: the one it started and
+// its descendants by parent links, and every process with its mark; never
+// this program nor Wine's own processes of a prefix, which the program may
+// have started but which belong to the prefix.
+QList<Stat> startedFamily(const QHash<qint64, Stat> &processes, const Target &target)
+{
+    const qint64 self = ::getpid();
+    QHash<qint64, quint64> family;
+    QSet<qint64> refused;
+    const auto take = [&](const Stat &p) {
+        if (p.pid == self || isWinePrefixProcess(p.pid)) {
+            refused.insert(p.pid);
+            return false;
+        }
+        family.insert(p.pid, p.startTime);
+        return true;
+    };
+    for (const Stat &p : processes) {
+        if ((p.pid == target.started.pid && p.startTime == target.started.startTime)
+            || carriesMark(p.pid, target.mark))
+            take(p);
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Stat &p : processes) {
+            if (family.contains(p.pid) || refused.contains(p.pid))
+                continue;
+            const auto parent = family.constFind(p.ppid);
+            if (parent != family.cend() && p.startTime >= parent.value() && take(p))
+                grew = true;
+        }
+    }
+    QList<Stat> found;
+    for (auto it = family.cbegin(); it != family.cend(); ++it)
+        found.append(processes.value(it.key()));
+    return found;
+}
 
 void appendOnce(QList<qint64> &list, qint64 pid)
 {
@@ -540,12 +666,17 @@ bool isRunning(const ProcessRef &process)
 
 QList<ProcessRef> findProcesses(const Target &target)
 {
-    const Matcher matcher(target);
-    const qint64 self = ::getpid();
+    const QHash<qint64, Stat> processes = userProcesses();
     QList<Stat> found;
-    for (const Stat &stat : userProcesses()) {
-        if (stat.pid != self && matcher.matches(stat.pid))
-            found.append(stat);
+    if (target.started.isValid() || !target.mark.isEmpty()) {
+        found = startedFamily(processes, target);
+    } else {
+        const Matcher matcher(target);
+        const qint64 self = ::getpid();
+        for (const Stat &stat : processes) {
+            if (stat.pid != self && matcher.matches(stat.pid))
+                found.append(stat);
+        }
     }
     std::sort(found.begin(), found.end(), [](const Stat &a, const Stat &b) {
         return a.startTime != b.startTime ? a.startTime < b.startTime : a.pid < b.pid;
@@ -556,12 +687,12 @@ QList<ProcessRef> findProcesses(const Target &target)
     return refs;
 }
 
-EndResult endTree(const ProcessRef &root, std::chrono::milliseconds grace)
+EndResult endTree(const ProcessRef &root, std::chrono::milliseconds grace, const Mark &mark)
 {
     using namespace std::chrono_literals;
     constexpr auto step = 50ms;
     EndResult result;
-    Tree tree(root);
+    Tree tree(root, mark);
 
     const auto ask = [&result](const QList<Stat> &members) {
         for (const Stat &p : members) {
@@ -657,7 +788,7 @@ QList<ProcessRef> findProcesses(const Target &)
     return {};
 }
 
-EndResult endTree(const ProcessRef &, std::chrono::milliseconds)
+EndResult endTree(const ProcessRef &, std::chrono::milliseconds, const Mark &)
 {
     return {};
 }

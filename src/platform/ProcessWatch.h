@@ -38,37 +38,61 @@ ProcessRef processRef(qint64 pid);
 // its number).
 bool isRunning(const ProcessRef &process);
 
+// A variable that a launch sets in the environment of a program it starts.
+// Every process started from there inherits it, also one that left the
+// session or lost its parent link to a double fork, and the Windows
+// programs Wine starts for it (Wine hands the variables on), so it finds
+// what a program started wherever it went.
+struct Mark {
+    QString name;
+    QString value;
+    bool isEmpty() const { return name.isEmpty(); }
+};
+
 // A program to look for among the user's processes.
 struct Target {
     QString program;    // the program file, as the VarnFile names it
     QString winePrefix; // the prefix a Windows program runs in; empty: the
-                        // folder before "/drive_c/" in `program`, if any
+                        // folder before "/drive_c/" in `program`, else
+                        // Wine's default (WINEPREFIX, else ~/.wine)
+    // The process a launch started for the program itself, not through a
+    // launcher, and the mark it set on it. When either is given, that
+    // process, its descendants and the processes with the mark are the
+    // program, whatever they run now, and no other process is.
+    ProcessRef started;
+    Mark mark;
 };
 
 // The current user's running processes of `target`, oldest first.
 //
-// A Linux program matches by the file the process runs (/proc/<pid>/exe,
-// symlinks resolved), also when that file has since been deleted or
-// replaced by an update. A script (a file starting with "#!") matches when
-// the interpreter its first line names runs with the script's path as its
-// first or second argument, which is how the system starts a script run
-// directly.
+// A process the launch started (see Target) is the program with all it
+// became; Wine's own processes of a prefix (the wineserver, the programs
+// Wine runs from C:\windows\) and this program never are.
+//
+// Otherwise: a Linux program matches by the file the process runs
+// (/proc/<pid>/exe, symlinks resolved), also when that file has since been
+// deleted or replaced by an update. A script (a file starting with "#!")
+// matches when it is what the interpreter its first line names runs: its
+// path the interpreter's first argument, or its second after an option
+// other than -c, which is how the system starts a script run directly.
 //
 // A Windows program (a file starting with "MZ", or named *.exe or *.com
-// when it cannot be read) runs as the Wine loader, so /proc/<pid>/exe says
-// nothing; Wine puts the program's own path in the first argument instead,
-// in Windows form ("C:\Games\game.exe", "Z:\home\...", "\\?\unix\...") or
-// in Unix form. It matches when that file name equals the program's,
-// ignoring case as Windows does; when the path can be followed back to a
-// Unix file (a Unix path, or a drive the prefix's dosdevices folder maps),
-// the full path must match too, again ignoring case. When the first
-// argument names no .exe at all, the process's name (/proc/<pid>/comm, the
-// program's file name cut to 15 bytes by the kernel) is compared instead.
+// when it cannot be read) matches only in a Wine process (one that runs
+// Wine's loader or preloader) of the program's prefix (the WINEPREFIX of
+// the process's environment, or Wine's default, ~/.wine, without one).
+// Wine puts the program's own path in the first argument, in Windows form
+// ("C:\Games\game.exe", "Z:\home\...", "\\?\unix\...") or in Unix form. It
+// matches when that file name equals the program's, ignoring case as
+// Windows does; when the path can be followed back to a Unix file (a Unix
+// path, or a drive the prefix's dosdevices folder maps), the full path must
+// match too, again ignoring case. When the first argument names no .exe at
+// all, the process's name (/proc/<pid>/comm, the program's file name cut
+// to 15 bytes by the kernel) is compared instead.
 //
-// Limits: without a known prefix, or for a drive the prefix does not map, a
-// Windows program matches by file name alone, so another "game.exe" of the
-// same user matches too; a program that rewrites its own command line is
-// only found through its name; processes of other users and in other PID
+// Limits: for a drive the prefix does not map, a Windows program matches
+// by file name alone, so another "game.exe" that Wine runs in the same
+// prefix matches too; a program that rewrites its own command line is only
+// found through its name; processes of other users and in other PID
 // namespaces (some sandboxes) are not seen.
 QList<ProcessRef> findProcesses(const Target &target);
 
@@ -172,6 +196,10 @@ inline constexpr std::chrono::milliseconds defaultGrace{5000};
 // (what a detached start leaves). Pass the ProcessRef taken when the root
 // was started: its session is then known even after the root has ended.
 //
+// With a mark (the one set on the root's start), every process that
+// carries it belongs too: a descendant that detached with setsid or a
+// double fork has neither a parent link nor the session to show for it.
+//
 // Never ended, whatever their links: this program and its ancestors,
 // process 1, other users' processes, and the prefix's own Wine processes,
 // the wineserver and the programs Wine runs from C:\windows\ (explorer.exe,
@@ -181,7 +209,8 @@ inline constexpr std::chrono::milliseconds defaultGrace{5000};
 // of its own and has no parent link to the root; the exclusion makes sure
 // of it regardless. Nor is anything entered from them: their children are
 // not the root's.
-EndResult endTree(const ProcessRef &root, std::chrono::milliseconds grace = defaultGrace);
+EndResult endTree(const ProcessRef &root, std::chrono::milliseconds grace = defaultGrace,
+                  const Mark &mark = {});
 
 } // namespace ProcessWatch
 

@@ -581,6 +581,7 @@ Plan plan(const Request &request)
             if (found.steam) {
                 game = throughSteam(found.steam->steam, found.steam->appId, gamePath,
                                     request.gameSwitch, name);
+                plan.launcher = Launcher::Steam;
             } else if ((found.lutris || found.heroic) && request.gameSwitch.isEmpty()) {
                 const QStringList command = found.lutris ? Lutris::launchCommand(*found.lutris)
                                                          : Heroic::launchCommand(*found.heroic);
@@ -591,6 +592,7 @@ Plan plan(const Request &request)
                     game.start.passProgram = false;
                     game.text = found.lutris ? tr("Lutris game \"%1\": started by Lutris").arg(name)
                                              : tr("Heroic game \"%1\": started by Heroic").arg(name);
+                    plan.launcher = found.lutris ? Launcher::Lutris : Launcher::Heroic;
                 } else if (shared) {
                     game = inEnvironment(gamePath, request.gameSwitch, *shared, name, Role::Game);
                 } else {
@@ -614,6 +616,7 @@ Plan plan(const Request &request)
                     steam = all.constFirst();
             }
             game = throughSteam(steam, gameChoice.appId, gamePath, request.gameSwitch, name);
+            plan.launcher = Launcher::Steam;
             if (!found.steam && steam.root.isEmpty())
                 game.refusal = tr("Steam is not installed, so it cannot start app %1. Install "
                                   "Steam, or choose another way under Launch Settings.")
@@ -679,6 +682,7 @@ Plan plan(const Request &request)
     // What else the plan would refuse follows from files it could not read.
     if (!unknown.isEmpty())
         refusals = QStringList{unknown};
+    plan.trainerStart = request.settings.startFor(plan.launcher);
     if (!refusals.isEmpty())
         plan.refusal = Failure{-1, refusals.join(u'\n')};
     return plan;

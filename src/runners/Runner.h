@@ -37,21 +37,37 @@ enum class TrainerStart : qint16 {
     WithGame = 0,    // right after the game
     AfterDelay = 1,  // a fixed number of seconds after the game
     WhenRunning = 2, // once a process of the game's program is seen
+    // Not chosen: once the game runs when a launcher starts it (the
+    // launcher is only asked for the game and may take many seconds), else
+    // right after it. The plan resolves it.
+    Automatic = 3,
 };
+
+// The launcher that starts the game, when one does.
+enum class Launcher : qint16 { None = 0, Steam = 1, Lutris = 2, Heroic = 3 };
 
 struct Settings {
     Choice game;
     Choice trainer;
-    TrainerStart trainerStart = TrainerStart::WithGame;
+    TrainerStart trainerStart = TrainerStart::Automatic;
     int delaySeconds = 10;       // AfterDelay: 1 to 600
     int waitLimitSeconds = 120;  // WhenRunning: how long to look for the game
     bool closeTrainerWithGame = false;
 
     bool operator==(const Settings &) const = default;
-    // Whether the launch needs someone to stay and watch the game.
-    bool needsWatch() const
+    // The trainer's start for a game that `launcher` starts (or none), with
+    // Automatic resolved.
+    TrainerStart startFor(Launcher launcher) const
     {
-        return trainerStart != TrainerStart::WithGame || closeTrainerWithGame;
+        if (trainerStart != TrainerStart::Automatic)
+            return trainerStart;
+        return launcher == Launcher::None ? TrainerStart::WithGame : TrainerStart::WhenRunning;
+    }
+    // Whether the launch needs someone to stay and watch the game, when
+    // the trainer starts as `resolved` (the plan's trainerStart).
+    bool needsWatch(TrainerStart resolved) const
+    {
+        return resolved != TrainerStart::WithGame || closeTrainerWithGame;
     }
 };
 
@@ -79,6 +95,10 @@ struct Plan {
     QString trainerText;
     // The game's name as its launcher knows it, else its file's base name.
     QString gameName;
+    // The launcher that starts the game (its processes are not the game's).
+    Launcher launcher = Launcher::None;
+    // When the trainer starts, Automatic resolved for this game.
+    TrainerStart trainerStart = TrainerStart::WithGame;
     // The program whose process shows that the game runs (for a launcher's
     // game, the game's own program, not the launcher).
     QString gameProgram;

@@ -65,6 +65,56 @@ QString startFolder(const QString &text)
     return folder;
 }
 
+// Where a Windows program of a plan runs, as far as a trainer meeting its
+// game goes: its prefix and the Wine or Proton build that runs it.
+struct Place {
+    QString prefix;
+    QString build;
+};
+
+QString folderKey(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+QString variable(const Runner::Start &start, const char *name)
+{
+    for (const auto &[key, value] : start.setVariables())
+        if (key == QLatin1String(name))
+            return value;
+    return QString();
+}
+
+// Nothing for a program that runs without Wine.
+std::optional<Place> placeOf(const Runner::Start &start)
+{
+    if (start.helper.isEmpty())
+        return std::nullopt;
+    Place place;
+    place.prefix = start.winePrefix;
+    // Proton as Steam runs it keeps its prefix in pfx/ of the compat data.
+    const QString compatData = variable(start, "STEAM_COMPAT_DATA_PATH");
+    if (place.prefix.isEmpty() && !compatData.isEmpty())
+        place.prefix = compatData + QLatin1String("/pfx");
+    if (place.prefix.isEmpty())
+        place.prefix = qEnvironmentVariableIsEmpty("WINEPREFIX") ? QDir::home().filePath(QStringLiteral(".wine"))
+                                                                 : qEnvironmentVariable("WINEPREFIX");
+    // A Proton build is one build however it is called: its script, umu
+    // with it, or the Wine inside it.
+    const QString helper = start.helper;
+    const QString name = QFileInfo(helper).fileName();
+    place.build = helper;
+    if (name == QLatin1String("proton"))
+        place.build = QFileInfo(helper).absolutePath();
+    else if (name == QLatin1String("umu-run"))
+        place.build = variable(start, "PROTONPATH");
+    for (const QLatin1String inside : {QLatin1String("/files/bin/wine"), QLatin1String("/dist/bin/wine")})
+        if (helper.endsWith(inside))
+            place.build = helper.chopped(inside.size());
+    return place;
+}
+
 } // namespace
 
 LaunchSettingsDialog::LaunchSettingsDialog(const Dialogs::LaunchSettings &launch, QWidget *parent)
@@ -139,6 +189,11 @@ void LaunchSettingsDialog::buildSide(Side &side, const QString &title, const QSt
     for (Runner::Method method : methods)
         side.method->addItem(methodName(method), int(method));
     side.form->addRow(methodCaption, side.method);
+    if (!throughSteam) {
+        m_meeting = plainLabel(QStringLiteral("lbl") + name + QLatin1String("Meeting"));
+        side.form->addRow(m_meeting);
+        side.form->setRowVisible(m_meeting, false);
+    }
 
     const auto pathRow = [&name](QHBoxLayout *&row, QLineEdit *&edit, QPushButton *&browse,
                                  const char *what) {
@@ -175,6 +230,10 @@ void LaunchSettingsDialog::buildSide(Side &side, const QString &title, const QSt
     }
 
     connect(side.method, &QComboBox::currentIndexChanged, this, [this, &side] {
+        // A trainer in Wine must share the game's prefix to reach it: that
+        // is where it starts.
+        if (&side == &m_trainer && methodOf(side) == Runner::Method::Wine && side.prefix->text().isEmpty())
+            side.prefix->setText(QDir::toNativeSeparators(m_gamePrefix));
         showMethodFields(side);
         refreshPreview();
         refreshAccept();
@@ -235,6 +294,11 @@ QWidget *LaunchSettingsDialog::buildTrainerStart()
     group->setObjectName(QStringLiteral("grpTrainerStart"));
     auto *column = new QVBoxLayout(group);
 
+    // Its text says what it comes to for this game, once that is known.
+    m_automatic = new QRadioButton(tr("&Automatic"));
+    m_automatic->setObjectName(QStringLiteral("optAutomatic"));
+    column->addWidget(m_automatic);
+
     m_withGame = new QRadioButton(tr("&Right after the game"));
     m_withGame->setObjectName(QStringLiteral("optWithGame"));
     column->addWidget(m_withGame);
@@ -267,7 +331,7 @@ QWidget *LaunchSettingsDialog::buildTrainerStart()
     withSeconds(m_whenRunning, m_waitLimit, kWaitLimitMinimum, kWaitLimitMaximum);
 
     auto *options = new QButtonGroup(group);
-    for (QRadioButton *option : {m_withGame, m_afterDelay, m_whenRunning}) {
+    for (QRadioButton *option : {m_automatic, m_withGame, m_afterDelay, m_whenRunning}) {
         options->addButton(option);
         connect(option, &QRadioButton::toggled, this, &LaunchSettingsDialog::refreshTrainerStart);
     }
@@ -337,6 +401,9 @@ void LaunchSettingsDialog::load(const Runner::Settings &settings)
     m_delay->setValue(settings.delaySeconds);
     m_waitLimit->setValue(settings.waitLimitSeconds);
     switch (settings.trainerStart) {
+    case Runner::TrainerStart::Automatic:
+        m_automatic->setChecked(true);
+        break;
     case Runner::TrainerStart::WithGame:
         m_withGame->setChecked(true);
         break;
@@ -386,8 +453,10 @@ Runner::Settings LaunchSettingsDialog::settings() const
         settings.trainerStart = Runner::TrainerStart::AfterDelay;
     else if (m_whenRunning->isChecked())
         settings.trainerStart = Runner::TrainerStart::WhenRunning;
-    else
+    else if (m_withGame->isChecked())
         settings.trainerStart = Runner::TrainerStart::WithGame;
+    else
+        settings.trainerStart = Runner::TrainerStart::Automatic;
     settings.delaySeconds = m_delay->value();
     settings.waitLimitSeconds = m_waitLimit->value();
     settings.closeTrainerWithGame = m_closeTrainer->isChecked();
@@ -457,6 +526,56 @@ void LaunchSettingsDialog::refreshPreview()
     m_trainer.found->setText(shown(plan.trainerText));
     m_refusal->setText(plan.refusal ? plan.refusal->reason : QString());
     m_refusalBox->setVisible(plan.refusal.has_value());
+    m_gamePrefix = plan.gamePrefix;
+
+    // The choice left to the program, in the words of what it comes to.
+    switch (plan.launcher) {
+    case Runner::Launcher::Steam:
+        m_automatic->setText(tr("&Automatic: once the game is running (the game starts through Steam)"));
+        break;
+    case Runner::Launcher::Lutris:
+        m_automatic->setText(tr("&Automatic: once the game is running (the game starts through Lutris)"));
+        break;
+    case Runner::Launcher::Heroic:
+        m_automatic->setText(tr("&Automatic: once the game is running (the game starts through Heroic)"));
+        break;
+    case Runner::Launcher::None:
+        m_automatic->setText(tr("&Automatic: right after the game (no launcher starts the game)"));
+        break;
+    }
+    refreshMeeting(plan);
+}
+
+void LaunchSettingsDialog::refreshMeeting(const Runner::Plan &plan)
+{
+    QString warning;
+    const Runner::Method chosen = methodOf(m_trainer);
+    const Runner::Choice game = choiceOf(m_game);
+    if (chosen == Runner::Method::Automatic)
+        m_joined = {game, plan};
+    if (chosen == Runner::Method::Wine || chosen == Runner::Method::Proton) {
+        // The trainer left to the program joins the game where it runs.
+        if (!m_joined || m_joined->first != game) {
+            Runner::Settings joining = settings();
+            joining.trainer = Runner::Choice();
+            m_joined = {game, m_preview(joining)};
+        }
+        const Runner::Plan &joined = m_joined->second;
+        const std::optional<Place> trainer = placeOf(plan.trainer);
+        std::optional<Place> game = placeOf(joined.trainer);
+        if (game && !plan.gamePrefix.isEmpty())
+            game->prefix = plan.gamePrefix;
+        if (trainer && game && folderKey(trainer->prefix) != folderKey(game->prefix))
+            warning = tr("The trainer would run in the prefix %1, but the game runs in %2. A trainer "
+                         "only reaches a game in the same prefix.")
+                          .arg(QDir::toNativeSeparators(trainer->prefix), QDir::toNativeSeparators(game->prefix));
+        else if (trainer && game && !game->build.isEmpty() && folderKey(trainer->build) != folderKey(game->build))
+            warning = tr("The trainer would run with %1, but the game runs with %2. A trainer only "
+                         "reaches a game run by the same Wine or Proton build.")
+                          .arg(QDir::toNativeSeparators(trainer->build), QDir::toNativeSeparators(game->build));
+    }
+    m_meeting->setText(warning);
+    m_trainer.form->setRowVisible(m_meeting, !warning.isEmpty());
 }
 
 void LaunchSettingsDialog::refreshTrainerStart()

@@ -72,6 +72,7 @@ private:
     void browseProgram(Side &side);
     void browsePrefix(Side &side);
     void refreshPreview();
+    void refreshMeeting(const Runner::Plan &plan);
     void refreshTrainerStart();
     void refreshAccept();
     void createShortcut();
@@ -86,6 +87,14 @@ private:
     Side m_trainer;
     QWidget *m_refusalBox = nullptr;
     QLabel *m_refusal = nullptr;
+    // Said when the trainer, started as chosen, would not meet the game.
+    QLabel *m_meeting = nullptr;
+    // The prefix the game runs in, as last found.
+    QString m_gamePrefix;
+    // What the trainer would be left to the program, for the game choice
+    // it was found for: where it joins the game.
+    std::optional<std::pair<Runner::Choice, Runner::Plan>> m_joined;
+    QRadioButton *m_automatic = nullptr;
     QRadioButton *m_withGame = nullptr;
     QRadioButton *m_afterDelay = nullptr;
     QRadioButton *m_whenRunning = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "Product.h"
+#include "app/Notifier.h"
 #include "app/Shortcut.h"
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
@@ -509,9 +510,22 @@ void frmMain::mnuProjectLaunch_Click()
 
 void frmMain::launchProject()
 {
-    const SFile::Launched launched = SFile::launchFile();
-    // Started, or a launch already under way: nothing to tell.
-    if (const QString message = SFile::launchMessage(launched); !message.isEmpty())
+    Runner::Plan plan;
+    const SFile::Launched launched = SFile::launchFile(&plan);
+    const QString message = SFile::launchMessage(launched);
+    // Each launch gets a bubble of its own, sent by the launch command's
+    // helper so that the window never waits for the bus. A launch under way
+    // says nothing, and one handed to the command is told by the command.
+    const bool handedOver = launched.result == SFile::LaunchResult::Ok
+                            && SFile::getLaunchSettings().needsWatch(plan.trainerStart);
+    if (launched.result != SFile::LaunchResult::Busy && !handedOver) {
+        Notifier notifier(Notifier::Output::Notifications, SFile::launchCommand());
+        if (!message.isEmpty())
+            notifier.stop(message);
+        else
+            notifier.show(Notifier::startingText(plan, SFile::getTrainerLaunchesGame()));
+    }
+    if (!message.isEmpty())
         msgBox(message, Dialogs::OkExclamation);
 }
 

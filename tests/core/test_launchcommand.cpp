@@ -140,10 +140,17 @@ private slots:
             << QStringLiteral("The prefix @R@/nowhere of \"game\" does not exist. Start \"game\" once from its launcher so that it makes the prefix, or choose another under Launch Settings, then launch again.\n")
             << QStringList() << QStringList();
         QTest::newRow("game cannot start") << varnFile(QStringLiteral("@R@/games/plain.sh"), trainer) << file << true << 1
-            << QStringLiteral("Could not start @R@/games/plain.sh:\nPermission denied\n") << QStringList() << QStringList();
+            << QStringLiteral("Starting plain...\nCould not start @R@/games/plain.sh:\nPermission denied\n")
+            << QStringList() << QStringList();
+        QTest::newRow("trainer cannot start, after a delay") << varnFile(game, QStringLiteral("@R@/games/plain.sh"),
+                QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=1\r\n"))
+            << file << true << 1
+            << QStringLiteral("Starting game...\nCould not start @R@/games/plain.sh:\nPermission denied\n")
+            << QStringList()
+            << QStringList{QStringLiteral("game.sh: cwd=@R@/games WINEPREFIX= STEAM_COMPAT_DATA_PATH= args:")};
 
         QTest::newRow("direct, started") << varnFile(game, trainer, QString(), QStringLiteral("1.0"), QStringLiteral("-w 'x'"))
-            << file << true << 0 << QString() << QStringList()
+            << file << true << 0 << QStringLiteral("Starting game...\n") << QStringList()
             << QStringList{QStringLiteral("game.sh: cwd=@R@/games WINEPREFIX= STEAM_COMPAT_DATA_PATH= args: [-w 'x']"),
                            QStringLiteral("trainer.sh: cwd=@R@/games WINEPREFIX= STEAM_COMPAT_DATA_PATH= args:")};
         QTest::newRow("direct, dry run") << varnFile(game, trainer, QString(), QStringLiteral("1.0"), QStringLiteral("-w 'x'"))
@@ -154,7 +161,7 @@ private slots:
                            QStringLiteral("@R@/games/trainer.sh")}
             << QStringList();
         QTest::newRow("Wine, started") << varnFile(gameExe, trainerExe, QString(), QStringLiteral("1.0"), QStringLiteral("-nosound"))
-            << file << true << 0 << QString() << QStringList()
+            << file << true << 0 << QStringLiteral("Starting game with Wine...\n") << QStringList()
             << QStringList{QStringLiteral("wine: cwd=@R@/pfx/drive_c/Games WINEPREFIX=@R@/pfx STEAM_COMPAT_DATA_PATH= args: [@R@/pfx/drive_c/Games/game.exe] [-nosound]"),
                            QStringLiteral("wine: cwd=@R@/pfx/drive_c/Games WINEPREFIX=@R@/pfx STEAM_COMPAT_DATA_PATH= args: [@R@/pfx/drive_c/Games/trainer.exe]")};
         QTest::newRow("Wine, dry run, waits for the game") << varnFile(gameExe, trainerExe,
@@ -165,9 +172,25 @@ private slots:
                            QStringLiteral("# trainer: with Wine in the prefix @R@/pfx; from @R@/pfx/drive_c/Games; once game is running (at most 30 s); closed when the game exits"),
                            QStringLiteral("WINEPREFIX=@R@/pfx @R@/bin/wine @R@/pfx/drive_c/Games/trainer.exe")}
             << QStringList();
-        QTest::newRow("Steam game, started by Steam") << varnFile(portal, trainer) << file << true << 0 << QString() << QStringList()
+        QTest::newRow("Steam game, the trainer right after it as chosen")
+            << varnFile(portal, trainer, QStringLiteral("TrainerStart=WithGame\r\n")) << file << true << 0
+            << QStringLiteral("Starting Portal 2 through Steam...\n") << QStringList()
             << QStringList{QStringLiteral("steam: cwd=@R@/home/.local/share/Steam/steamapps/common/Portal 2 WINEPREFIX= STEAM_COMPAT_DATA_PATH= args: [-applaunch] [620]"),
                            QStringLiteral("trainer.sh: cwd=@R@/games WINEPREFIX= STEAM_COMPAT_DATA_PATH= args:")};
+        // The trainer waits for a launcher's game unless told otherwise;
+        // this Steam never starts it.
+        QTest::newRow("Steam game that never starts") << varnFile(portal, trainer, QStringLiteral("GameWaitLimit=1\r\n"))
+            << file << true << 4
+            << QStringLiteral("Starting Portal 2 through Steam...\n"
+                              "Portal 2 did not start within 1 s; the trainer was not started\n")
+            << QStringList()
+            << QStringList{QStringLiteral("steam: cwd=@R@/home/.local/share/Steam/steamapps/common/Portal 2 WINEPREFIX= STEAM_COMPAT_DATA_PATH= args: [-applaunch] [620]")};
+        QTest::newRow("Steam game, dry run") << varnFile(portal, trainer) << dry << true << 0 << QString()
+            << QStringList{QStringLiteral("# game: Steam game \"Portal 2\" (app 620): started by Steam; from @R@/home/.local/share/Steam/steamapps/common/Portal 2"),
+                           QStringLiteral("@R@/bin/steam -applaunch 620"),
+                           QStringLiteral("# trainer: started directly; from @R@/games; once Portal 2 is running (at most 120 s)"),
+                           QStringLiteral("@R@/games/trainer.sh")}
+            << QStringList();
         QTest::newRow("Steam game, dry run, after a delay") << varnFile(portal, trainer,
                 QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=15\r\n"))
             << dry << true << 0 << QString()
@@ -188,7 +211,7 @@ private slots:
         QTest::newRow("Proton in a Steam prefix, started") << varnFile(gameExe, trainerExe,
                 QStringLiteral("GameMethod=Proton\r\nGameProgram=@R@/proton/Proton 9.0\r\n"
                                "GamePrefix=@R@/home/.local/share/Steam/steamapps/compatdata/400/pfx\r\n"))
-            << file << true << 0 << QString() << QStringList()
+            << file << true << 0 << QStringLiteral("Starting game with Proton...\n") << QStringList()
             << QStringList{QStringLiteral("proton: cwd=@R@/pfx/drive_c/Games WINEPREFIX= STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 args: [waitforexitandrun] [@R@/pfx/drive_c/Games/game.exe]"),
                            QStringLiteral("proton: cwd=@R@/pfx/drive_c/Games WINEPREFIX= STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 args: [runinprefix] [@R@/pfx/drive_c/Games/trainer.exe]")};
         QTest::newRow("trainer starts the game, dry run") << varnFile(QString(), trainer, QString(), QStringLiteral("1.0"), QString(), true)

@@ -9,6 +9,7 @@
 #include "support/LaunchCommand.h"
 
 #include <QtTest/QtTest>
+#include <csignal>
 
 
 namespace {
@@ -58,6 +59,13 @@ class TestLaunchOptions : public QObject {
     }
 
     QString record(const QString &name) const { return m_world.records() + QLatin1Char('/') + name; }
+
+    static ProcessWatch::Target target(const QString &program)
+    {
+        ProcessWatch::Target target;
+        target.program = program;
+        return target;
+    }
 
 private slots:
     void initTestCase()
@@ -112,7 +120,7 @@ private slots:
         // the case did not see closed, a game the next case would take for
         // its own.
         for (const QString &program : {m_trainer, m_stubborn, m_game, m_portal})
-            for (const ProcessWatch::ProcessRef &process : ProcessWatch::findProcesses({program, QString()}))
+            for (const ProcessWatch::ProcessRef &process : ProcessWatch::findProcesses(target(program)))
                 ProcessWatch::endTree(process, std::chrono::milliseconds(500));
     }
 
@@ -124,7 +132,7 @@ private slots:
         const QString file = vhf(m_game, m_trainer, QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=1\r\n"));
         const CommandRun run = m_world.run({file});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QStringLiteral("Trainer started\n"));
+        QCOMPARE(run.err, QStringLiteral("Starting game...\nTrainer started\n"));
         QTRY_VERIFY_WITH_TIMEOUT(m_world.startTime(QStringLiteral("trainer.sh")) > 0, 10000);
         const qint64 gap = m_world.startTime(QStringLiteral("trainer.sh")) - m_world.startTime(QStringLiteral("game.sh"));
         // Each script notes its time a few ms after it starts; the game's
@@ -134,12 +142,21 @@ private slots:
     }
 
     // Steam starts the game a second after it was asked; the trainer
-    // follows the game, not Steam.
+    // follows the game, not Steam. For a launcher's game that is what the
+    // trainer does unless told otherwise.
+    void waitsForTheGame_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("once the game is running, as chosen") << QStringLiteral("TrainerStart=WhenRunning\r\n");
+        QTest::newRow("nothing chosen") << QString();
+    }
+
     void waitsForTheGame()
     {
-        const QString file = vhf(m_portal, m_trainer, QStringLiteral("TrainerStart=WhenRunning\r\nGameWaitLimit=20\r\n"));
+        QFETCH(QString, start);
+        const QString file = vhf(m_portal, m_trainer, start + QLatin1String("GameWaitLimit=20\r\n"));
         const CommandRun run = m_world.run({file});
-        QCOMPARE(run.err, QStringLiteral("Waiting for Portal 2 to start...\nTrainer started\n"));
+        QCOMPARE(run.err, QStringLiteral("Starting Portal 2 through Steam...\nTrainer started\n"));
         QCOMPARE(run.exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_world.startTime(QStringLiteral("trainer.sh")) > 0, 10000);
         const qint64 steam = m_world.startTime(QStringLiteral("steam"));
@@ -158,7 +175,7 @@ private slots:
         QProcessEnvironment env = m_world.environment();
         env.insert(QStringLiteral("STEAM_NO_GAME"), QStringLiteral("1"));
         const CommandRun run = m_world.run({file}, 60000, env);
-        QCOMPARE(run.err, QStringLiteral("Waiting for Portal 2 to start...\n"
+        QCOMPARE(run.err, QStringLiteral("Starting Portal 2 through Steam...\n"
                                          "Portal 2 did not start within 1 s; the trainer was not started\n"));
         QCOMPARE(run.exitCode, 4);
         QVERIFY(run.elapsedMs >= 1000);
@@ -200,7 +217,8 @@ private slots:
         const CommandRun run = m_world.run({file}, 60000, env);
         QCOMPARE(run.exitCode, 0);
         const QString gameText = throughSteam ? QStringLiteral("Portal 2") : QStringLiteral("game");
-        QCOMPARE(run.err, QString((throughSteam ? QString(QLatin1String("Waiting for Portal 2 to start...\n")) : QString())
+        QCOMPARE(run.err, QString(QLatin1String("Starting ") + gameText
+                                  + (throughSteam ? QLatin1String(" through Steam...\n") : QLatin1String("...\n"))
                                   + QLatin1String("Trainer started\n") + gameText
                                   + QLatin1String(" ended; the trainer was closed\n")));
 
@@ -229,11 +247,97 @@ private slots:
         }
     }
 
+    // Programs of the user that only bear the game's name, running before
+    // Steam starts the game and ending while it plays: none of them starts
+    // the trainer early, and none closes it.
+    void impostorsAreNotTheGame()
+    {
+        QVERIFY(m_world.write(QStringLiteral("impostor/other.sh"), "#!/bin/sh\nsleep 3\n"));
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")),
+                            m_world.at(QStringLiteral("impostor/portal2.sh"))));
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        const QList<QStringList> impostors = {
+            // sleep under the game's path
+            {bash, QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" sleep 3"), m_portal},
+            // a program named like the game, found on the PATH
+            {bash, QStringLiteral("-c"), QStringLiteral("exec -a portal2.sh \"$0\" 3"),
+             m_world.at(QStringLiteral("impostor/portal2.sh"))},
+            // the game's script as another script's argument
+            {QStringLiteral("/bin/sh"), m_world.at(QStringLiteral("impostor/other.sh")), m_portal}};
+        for (const QStringList &impostor : impostors)
+            QVERIFY(QProcess::startDetached(impostor.first(), impostor.mid(1), m_world.root()));
+
+        const QString file = vhf(m_portal, m_trainer, QStringLiteral("GameWaitLimit=20\r\nCloseTrainerWithGame=true\r\n"));
+        QProcessEnvironment env = m_world.environment();
+        env.insert(QStringLiteral("STEAM_SECONDS"), QStringLiteral("2"));
+        env.insert(QStringLiteral("GAME_SECONDS"), QStringLiteral("4"));
+        const CommandRun run = m_world.run({file}, 60000, env);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringLiteral("Starting Portal 2 through Steam...\nTrainer started\n"
+                                         "Portal 2 ended; the trainer was closed\n"));
+        const qint64 game = m_world.startTime(QStringLiteral("portal2.sh"));
+        const qint64 trainer = m_world.startTime(QStringLiteral("trainer.sh"));
+        QVERIFY(game > 0);
+        QVERIFY2(trainer > game, qPrintable(QString::number(trainer - game)));
+        QFile in(record(QStringLiteral("trainer-ended")));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const qint64 ended = in.readAll().trimmed().toLongLong();
+        QVERIFY2(ended - game >= 4 * kSecond, qPrintable(QString::number(ended - game)));
+    }
+
+    // The usual Linux wrapper: a script that execs the game's binary. What
+    // the launch started is the game, whatever it became.
+    void gameThroughAnExecWrapper()
+    {
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")),
+                            m_world.at(QStringLiteral("games/game.bin"))));
+        QVERIFY(m_world.writeRecorder(QStringLiteral("games/wrapper.sh"),
+                                      "exec >/dev/null 2>&1\nexec \"${0%/*}/game.bin\" \"${GAME_SECONDS:-2}\"\n"));
+        const QString file = vhf(m_world.at(QStringLiteral("games/wrapper.sh")), m_trainer,
+                                 QStringLiteral("TrainerStart=WhenRunning\r\nGameWaitLimit=10\r\nCloseTrainerWithGame=true\r\n"));
+        QProcessEnvironment env = m_world.environment();
+        env.insert(QStringLiteral("GAME_SECONDS"), QStringLiteral("2"));
+        const CommandRun run = m_world.run({file}, 60000, env);
+        QCOMPARE(run.err, QStringLiteral("Starting wrapper...\nTrainer started\nwrapper ended; the trainer was closed\n"));
+        QCOMPARE(run.exitCode, 0);
+        const qint64 game = m_world.startTime(QStringLiteral("wrapper.sh"));
+        QFile in(record(QStringLiteral("trainer-ended")));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(in.readAll().trimmed().toLongLong() - game >= 2 * kSecond);
+    }
+
+    // A trainer's child that left with setsid is the trainer's all the
+    // same, and ends with it; the same program detached by someone else
+    // stays.
+    void detachedTrainerChildEndsWithIt()
+    {
+        const QByteArray rec = QFile::encodeName(m_world.records());
+        QVERIFY(m_world.writeRecorder(QStringLiteral("games/detaching.sh"),
+                                      "exec >/dev/null 2>&1\n"
+                                      "(setsid sleep 300 </dev/null & echo $! > '" + rec + "/detached')\n"
+                                      "trap 'exit 0' TERM\n"
+                                      "while :; do sleep 1; done\n"));
+        qint64 unrelated = 0;
+        QVERIFY(QProcess::startDetached(QStringLiteral("setsid"), {QStringLiteral("sleep"), QStringLiteral("300")},
+                                        m_world.root(), &unrelated));
+        const QString file = vhf(m_game, m_world.at(QStringLiteral("games/detaching.sh")),
+                                 QStringLiteral("TrainerStart=WithGame\r\nCloseTrainerWithGame=true\r\n"));
+        const CommandRun run = m_world.run({file});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringLiteral("Starting game...\nTrainer started\ngame ended; the trainer was closed\n"));
+        const qint64 detached = readPid(record(QStringLiteral("detached")));
+        QVERIFY(detached > 0);
+        QVERIFY(!running(detached));
+        QVERIFY(running(unrelated));
+        ::kill(pid_t(unrelated), SIGKILL);
+    }
+
     // The window's Launch checks, then hands the launch to the command and
     // returns before the game has even been seen.
     void windowHandsOver()
     {
-        const QString file = vhf(m_portal, m_trainer, QStringLiteral("TrainerStart=WhenRunning\r\nGameWaitLimit=20\r\n"));
+        // Nothing chosen: a launcher's game is waited for.
+        const QString file = vhf(m_portal, m_trainer, QStringLiteral("GameWaitLimit=20\r\n"));
         const QProcessEnvironment env = m_world.environment();
         for (const QString &name : env.keys())
             qputenv(name.toLocal8Bit(), env.value(name).toLocal8Bit());

@@ -1,8 +1,13 @@
 // Finding, watching and ending real processes. Stand-in games and trainers
 // are copies of sleep and small bash scripts, started detached the way a
 // launcher starts them, so none of them is the test's child. A Windows
-// program under Wine is a process whose first argument Wine has rewritten
-// to the program's Windows path; `exec -a` gives a stand-in the same.
+// program under Wine is a process that runs Wine's loader, whose first
+// argument Wine has rewritten to the program's Windows path, with the
+// prefix in its environment: a copy of sleep named as the loader, started
+// with `exec -a` and WINEPREFIX, gives a stand-in the same (test_wine sees
+// the real Wine's). Impostors are what a user's other programs could be:
+// anything named like the game, Wine in another prefix, a script that
+// names the game as an argument.
 //
 // Timing: every wait below is a bound against a hang, never the thing
 // under test. A shared 2-core CI machine may take seconds to start a shell,
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -86,12 +92,30 @@ private:
 
     QString at(const QString &relative) const { return m_root.filePath(relative); }
 
+    Target program(const QString &relative) const
+    {
+        Target target;
+        target.program = at(relative);
+        return target;
+    }
+
     // Starts `program` detached, with `argv0` as its first argument when
     // given (as Wine shows a Windows program), and waits until it runs the
     // program rather than the shell that sets argv0.
-    ProcessRef start(const QString &program, const QStringList &arguments = {}, const QString &argv0 = {})
+    ProcessRef start(const QString &program, const QStringList &arguments = {}, const QString &argv0 = {},
+                     const QList<QPair<QString, QString>> &variables = {})
     {
         QProcess process;
+        if (!variables.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const auto &[name, value] : variables) {
+                if (value.isNull())
+                    environment.remove(name);
+                else
+                    environment.insert(name, value);
+            }
+            process.setProcessEnvironment(environment);
+        }
         // The stand-ins must not hold the test's output open after it ends.
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -183,29 +207,31 @@ private slots:
         QVERIFY(!sleepBinary().isEmpty());
         QVERIFY(ProcessWatch::isSupported());
 
-        // A Wine prefix as far as process names go: its drives.
+        // A Wine prefix as far as process names go: its drives; another
+        // prefix, and the first one again through a link.
         QVERIFY(QDir().mkpath(at(QStringLiteral("pfx/dosdevices"))));
         QVERIFY(QFile::link(QStringLiteral("../drive_c"), at(QStringLiteral("pfx/dosdevices/c:"))));
         QVERIFY(QFile::link(QStringLiteral("/"), at(QStringLiteral("pfx/dosdevices/z:"))));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("otherpfx/dosdevices"))));
+        QVERIFY(QFile::link(at(QStringLiteral("pfx")), at(QStringLiteral("pfx-link"))));
         makeWindowsProgram(QStringLiteral("pfx/drive_c/Games/game.exe"));
-        makeWindowsProgram(QStringLiteral("pfx/drive_c/Games/VeryLongGameName.exe"));
         makeWindowsProgram(QStringLiteral("pfx/drive_c/Other/game.exe"));
         // A Steam game: its files outside the prefix it runs in.
         makeWindowsProgram(QStringLiteral("steamapps/common/Game/game.exe"));
-        // The Linux binary that plays a Windows program's part, named as the
-        // kernel then names the process.
-        QVERIFY(copyFile(sleepBinary(), at(QStringLiteral("bin/VeryLongGameName.exe"))));
+        // Wine's loader as far as the process list goes; and a Linux program
+        // that merely bears a Windows program's name.
+        QVERIFY(copyFile(sleepBinary(), at(QStringLiteral("wine/wine64-preloader"))));
+        QVERIFY(copyFile(sleepBinary(), at(QStringLiteral("bin/game.exe"))));
 
         for (const QString &folder : {QStringLiteral("native"), QStringLiteral("other"),
                                       QStringLiteral("deleted"), QStringLiteral("replaced")})
             QVERIFY(copyFile(sleepBinary(), at(folder + QLatin1String("/game"))));
         QVERIFY(writeFile(at(QStringLiteral("script/game.sh")), "#!/bin/sh\nsleep 300\n", true));
         QVERIFY(writeFile(at(QStringLiteral("script/env-game.sh")), "#!/usr/bin/env bash\nsleep 300\n", true));
+        QVERIFY(writeFile(at(QStringLiteral("script/option-game.sh")), "#!/bin/sh -e\nsleep 300\n", true));
+        QVERIFY(writeFile(at(QStringLiteral("script/other.sh")), "#!/bin/sh\nsleep 300\n", true));
     }
 
-    // Ends every stand-in with what it started: each runs in a session of
-    // its own, and waits until they are gone, so that a dying stand-in of
-    // one case is never seen by the next.
     void cleanup()
     {
         const qint64 ownSession = ::getsid(0);
@@ -233,68 +259,100 @@ private slots:
 
     void findsProcesses_data()
     {
-        QTest::addColumn<QString>("program");   // what runs, relative to the test folder
-        QTest::addColumn<QString>("argv0");     // its first argument, if set
+        QTest::addColumn<QString>("program");    // what runs, relative to the test folder
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("argv0");      // its first argument, if set
+        QTest::addColumn<QString>("runPrefix");  // its WINEPREFIX: a folder, or "-" for none
         QTest::addColumn<QString>("afterStart"); // "delete" or "replace" the program
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<bool>("found");
 
-        const auto row = [](const char *name, const char *program, const QString &argv0, const char *afterStart,
-                            const char *target, const char *prefix, bool found) {
-            QTest::newRow(name) << QString::fromUtf8(program) << argv0 << QString::fromUtf8(afterStart)
-                                << QString::fromUtf8(target) << QString::fromUtf8(prefix) << found;
-        };
-        const auto text = [](const char *t) { return QString::fromUtf8(t); };
         const QString root = m_root.path();
         const QString windowsRoot = QString(root).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const auto row = [&](const char *name, const char *program, const QString &argv0, const char *runPrefix,
+                             const char *afterStart, const char *target, const char *prefix, bool found,
+                             const QStringList &arguments = {QStringLiteral("300")}) {
+            QStringList args;
+            for (const QString &argument : arguments)
+                args << QString(argument).replace(QLatin1Char('@'), root);
+            QTest::newRow(name) << QString::fromUtf8(program) << args << argv0 << QString::fromUtf8(runPrefix)
+                                << QString::fromUtf8(afterStart) << QString::fromUtf8(target)
+                                << QString::fromUtf8(prefix) << found;
+        };
+        const auto text = [](const char *t) { return QString::fromUtf8(t); };
         const char *sleep = "native/game";
+        const char *wine = "wine/wine64-preloader";
         const char *game = "pfx/drive_c/Games/game.exe";
         const char *steamGame = "steamapps/common/Game/game.exe";
-        const char *longGame = "pfx/drive_c/Games/VeryLongGameName.exe";
+        const QString cGame = text("C:\\Games\\game.exe");
 
-        row("Linux program by the file it runs", sleep, {}, "", sleep, "", true);
-        row("Linux program of the same name elsewhere", "other/game", {}, "", sleep, "", false);
-        row("Linux program deleted while it runs", "deleted/game", {}, "delete", "deleted/game", "", true);
-        row("Linux program replaced by an update while it runs", "replaced/game", {}, "replace", "replaced/game", "",
+        row("Linux program by the file it runs", sleep, {}, "", "", sleep, "", true);
+        row("Linux program of the same name elsewhere", "other/game", {}, "", "", sleep, "", false);
+        row("Linux program deleted while it runs", "deleted/game", {}, "", "delete", "deleted/game", "", true);
+        row("Linux program replaced by an update while it runs", "replaced/game", {}, "", "replace",
+            "replaced/game", "", true);
+        row("script by its interpreter's argument", "script/game.sh", {}, "", "", "script/game.sh", "", true);
+        row("script through env", "script/env-game.sh", {}, "", "", "script/env-game.sh", "", true);
+        row("script with an option on its first line", "script/option-game.sh", {}, "", "",
+            "script/option-game.sh", "", true);
+        row("script named as another script's argument", "script/other.sh", {}, "", "", "script/game.sh", "",
+            false, {QStringLiteral("@/script/game.sh")});
+
+        row("Windows program, C: path of its prefix", wine, cGame, "pfx", "", game, "", true);
+        row("Windows program, other letter case", wine, text("c:\\GAMES\\Game.EXE"), "pfx", "", game, "", true);
+        row("Windows program, its prefix through a link", wine, cGame, "pfx-link", "", game, "", true);
+        row("Windows program of the same name in another folder", wine, text("C:\\Other\\game.exe"), "pfx", "",
+            game, "", false);
+        row("Windows program, Z: drive", wine, text("Z:") + windowsRoot + text("\\pfx\\drive_c\\Games\\game.exe"),
+            "pfx", "", game, "", true);
+        row("Windows program, Wine's Unix path form", wine,
+            text("\\\\?\\unix") + windowsRoot + text("\\pfx\\drive_c\\Games\\game.exe"), "pfx", "", game, "",
             true);
-        row("script by its interpreter's argument", "script/game.sh", {}, "", "script/game.sh", "", true);
-        row("script through env", "script/env-game.sh", {}, "", "script/env-game.sh", "", true);
-
-        row("Windows program, C: path of its prefix", sleep, text("C:\\Games\\game.exe"), "", game, "", true);
-        row("Windows program, other letter case", sleep, text("c:\\GAMES\\Game.EXE"), "", game, "", true);
-        row("Windows program of the same name in another folder", sleep, text("C:\\Other\\game.exe"), "", game, "",
-            false);
-        row("Windows program, Z: drive", sleep, text("Z:") + windowsRoot + text("\\pfx\\drive_c\\Games\\game.exe"), "",
+        row("Windows program, Unix path", wine, root + text("/pfx/drive_c/Games/game.exe"), "pfx", "", game, "",
+            true);
+        row("Windows program, Unix path of another folder", wine, root + text("/pfx/drive_c/Other/game.exe"), "pfx",
+            "", game, "", false);
+        row("Windows program, drive the prefix does not map: by name", wine, text("D:\\game.exe"), "pfx", "",
             game, "", true);
-        row("Windows program, Wine's Unix path form", sleep,
-            text("\\\\?\\unix") + windowsRoot + text("\\pfx\\drive_c\\Games\\game.exe"), "", game, "", true);
-        row("Windows program, Unix path", sleep, root + text("/pfx/drive_c/Games/game.exe"), "", game, "", true);
-        row("Windows program, Unix path of another folder", sleep, root + text("/pfx/drive_c/Other/game.exe"), "", game,
-            "", false);
-        row("Windows program, drive the prefix does not map: by name", sleep, text("D:\\game.exe"), "", game, "", true);
-        row("Windows program outside its prefix, Z: path", sleep,
-            text("Z:") + windowsRoot + text("\\steamapps\\common\\Game\\game.exe"), "", steamGame, "pfx", true);
-        row("Windows program outside its prefix, C: path names another file", sleep, text("C:\\Games\\game.exe"), "",
-            steamGame, "pfx", false);
-        row("Windows program without a known prefix: by name", sleep, text("C:\\Anywhere\\game.exe"), "", steamGame, "",
+        row("Windows program outside its prefix, Z: path", wine,
+            text("Z:") + windowsRoot + text("\\steamapps\\common\\Game\\game.exe"), "pfx", "", steamGame, "pfx",
             true);
-        row("Windows program by its process name, cut to 15 bytes", "bin/VeryLongGameName.exe",
-            text("/usr/lib/wine/wine64-preloader"), "", longGame, "", true);
-        row("process name, but the first argument names another program", "bin/VeryLongGameName.exe",
-            text("C:\\windows\\system32\\explorer.exe"), "", longGame, "", false);
+        row("Windows program outside its prefix, C: path names another file", wine, cGame, "pfx", "", steamGame,
+            "pfx", false);
+        // Wine's default prefix is where the launch's Wine runs a game that
+        // lies in no prefix, and where a Wine without WINEPREFIX runs.
+        row("Windows program in the default prefix", wine, text("C:\\Anywhere\\game.exe"), "-", "", steamGame,
+            "", true);
+        row("the first argument names another program", wine, text("C:\\windows\\system32\\explorer.exe"),
+            "pfx", "", game, "", false);
+
+        // Impostors: each would have passed for the game by its name alone.
+        row("impostor: a Linux program started under the game's name", sleep, cGame, "pfx", "", game, "", false);
+        // Found on the PATH, as a shell starts it: its first argument a bare name.
+        row("impostor: a Linux program named like the game", "bin/game.exe", text("game.exe"), "pfx", "", game, "",
+            false);
+        row("impostor: Wine in another prefix", wine, cGame, "otherpfx", "", game, "", false);
+        row("impostor: Wine in the default prefix, the game in its own", wine, cGame, "-", "", game, "", false);
     }
 
     void findsProcesses()
     {
         QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
         QFETCH(QString, argv0);
+        QFETCH(QString, runPrefix);
         QFETCH(QString, afterStart);
         QFETCH(QString, target);
         QFETCH(QString, prefix);
         QFETCH(bool, found);
 
-        const ProcessRef process = start(at(program), {QStringLiteral("300")}, argv0);
+        QList<QPair<QString, QString>> variables;
+        if (runPrefix == QLatin1String("-"))
+            variables.append({QStringLiteral("WINEPREFIX"), QString()});
+        else if (!runPrefix.isEmpty())
+            variables.append({QStringLiteral("WINEPREFIX"), at(runPrefix)});
+        const ProcessRef process = start(at(program), arguments, argv0, variables);
         QVERIFY(process.isValid());
         if (afterStart == QLatin1String("delete")) {
             QVERIFY(QFile::remove(at(program)));
@@ -306,15 +364,16 @@ private slots:
                     == 0);
         }
 
-        const Target wanted{at(target), prefix.isEmpty() ? QString() : at(prefix)};
+        Target wanted;
+        wanted.program = at(target);
+        wanted.winePrefix = prefix.isEmpty() ? QString() : at(prefix);
         const QList<ProcessRef> seen = ProcessWatch::findProcesses(wanted);
         QCOMPARE(seen.contains(process), found);
-
     }
 
     void waiterSeesAGameThatStartsLater()
     {
-        ProcessWatch::Waiter waiter(Target{at(QStringLiteral("native/game")), {}}, 60s);
+        ProcessWatch::Waiter waiter(program(QStringLiteral("native/game")), 60s);
         QSignalSpy appeared(&waiter, &ProcessWatch::Waiter::appeared);
         QSignalSpy timedOut(&waiter, &ProcessWatch::Waiter::timedOut);
         waiter.start();
@@ -332,7 +391,7 @@ private slots:
     void waiterSeesARunningGameFromTheEventLoop()
     {
         const ProcessRef game = start(at(QStringLiteral("native/game")), {QStringLiteral("300")});
-        ProcessWatch::Waiter waiter(Target{at(QStringLiteral("native/game")), {}}, 60s);
+        ProcessWatch::Waiter waiter(program(QStringLiteral("native/game")), 60s);
         QSignalSpy appeared(&waiter, &ProcessWatch::Waiter::appeared);
         waiter.start();
         QCOMPARE(appeared.count(), 0);
@@ -343,7 +402,7 @@ private slots:
     void waiterGivesUpAfterTheLimit()
     {
         const auto limit = 1500ms;
-        ProcessWatch::Waiter waiter(Target{at(QStringLiteral("native/game")), {}}, limit);
+        ProcessWatch::Waiter waiter(program(QStringLiteral("native/game")), limit);
         QSignalSpy appeared(&waiter, &ProcessWatch::Waiter::appeared);
         QSignalSpy timedOut(&waiter, &ProcessWatch::Waiter::timedOut);
         QElapsedTimer clock;
@@ -442,13 +501,11 @@ private slots:
         const QString cue = at(QStringLiteral("game-ends"));
         QVERIFY(writeFile(at(QStringLiteral("game.sh")),
                           "#!/bin/bash\nwhile [ ! -e \"$1\" ]; do sleep 0.05; done\n", true));
-        const Target game{at(QStringLiteral("pfx/drive_c/Games/game.exe")), {}};
 
-        ProcessWatch::Waiter waiter(game, 60s);
+        ProcessWatch::Waiter waiter(program(QStringLiteral("game.sh")), 60s);
         QSignalSpy appeared(&waiter, &ProcessWatch::Waiter::appeared);
         waiter.start();
-        const ProcessRef gameProcess = start(m_bash, {at(QStringLiteral("game.sh")), cue},
-                                             QStringLiteral("C:\\Games\\game.exe"));
+        const ProcessRef gameProcess = start(at(QStringLiteral("game.sh")), {cue});
         QVERIFY(appeared.wait(kStartTimeout));
         QCOMPARE(appeared.first().first().value<ProcessRef>(), gameProcess);
 
@@ -546,6 +603,118 @@ private slots:
         QVERIFY(result.asked.isEmpty());
         QVERIFY(result.forced.isEmpty());
         QVERIFY(alive(running));
+    }
+
+    // What a launch started for the game is the game, whatever it runs
+    // now: a wrapper that has exec'd its binary (which no look by program
+    // finds), and a child it detached into a session of its own. Not
+    // another copy started elsewhere, nor a Wine process of the prefix it
+    // started.
+    void whatTheLaunchStartedIsTheGame()
+    {
+        QVERIFY(copyFile(sleepBinary(), at(QStringLiteral("wrapped/game.bin"))));
+        QVERIFY(writeFile(at(QStringLiteral("wrapped/run.sh")),
+                          "#!/bin/sh\n"
+                          "(setsid \"${0%/*}/game.bin\" 301 </dev/null >/dev/null 2>&1 & echo \"detached $!\" >> \"$1\")\n"
+                          "(exec -a wineserver sleep 302 & echo \"server $!\" >> \"$1\")\n"
+                          "echo ready >> \"$1\"\n"
+                          "exec \"${0%/*}/game.bin\" 300\n",
+                          true));
+        const ProcessWatch::Mark mark{QStringLiteral("VHOLT_LAUNCH"), QStringLiteral("test/game")};
+        const QString bin = QFileInfo(at(QStringLiteral("wrapped/game.bin"))).canonicalFilePath();
+
+        const ProcessRef impostor = start(at(QStringLiteral("wrapped/run.sh")), {at(QStringLiteral("impostor-pids"))});
+        const ProcessRef wrapper = start(at(QStringLiteral("wrapped/run.sh")), {at(QStringLiteral("pids"))}, {},
+                                         {{mark.name, mark.value}});
+        const qint64 detachedPid = readPids(at(QStringLiteral("pids"))).value(QStringLiteral("detached")).pid;
+        readPids(at(QStringLiteral("impostor-pids")));
+        // Each runs the game's binary by now, the detached one in its new session.
+        for (const qint64 pid : {wrapper.pid, impostor.pid, detachedPid})
+            QVERIFY(waitUntil([&] { return exeOf(pid) == QFile::encodeName(bin); }));
+        const ProcessRef detached = ProcessWatch::processRef(detachedPid);
+
+        // By its program alone the wrapped game is nowhere.
+        QCOMPARE(ProcessWatch::findProcesses(program(QStringLiteral("wrapped/run.sh"))), QList<ProcessRef>());
+
+        Target launched = program(QStringLiteral("wrapped/run.sh"));
+        launched.started = wrapper;
+        launched.mark = mark;
+        const QList<ProcessRef> seen = ProcessWatch::findProcesses(launched);
+        QCOMPARE(seen.value(0), wrapper); // the oldest first
+        QVERIFY(seen.contains(detached));
+        QCOMPARE(seen.size(), 2);
+
+        // Once what was started has gone, the mark alone still finds the rest.
+        ::kill(pid_t(wrapper.pid), SIGKILL);
+        QVERIFY(waitUntil([&] { return !alive(wrapper); }));
+        QCOMPARE(ProcessWatch::findProcesses(launched), QList<ProcessRef>{detached});
+    }
+
+    // A trainer's child that detached with setsid has neither a parent link
+    // nor the session to show that it is the trainer's: the mark on the
+    // trainer's start does. A process with another launch's mark stays.
+    void endTreeTakesWhatTheTrainerDetached()
+    {
+        const QString records = at(QStringLiteral("records-detached"));
+        QVERIFY(QDir().mkpath(records));
+        QVERIFY(writeFile(at(QStringLiteral("detaching.sh")),
+                          "#!/bin/bash\n"
+                          "(setsid sleep 300 </dev/null >/dev/null 2>&1 & echo \"detached $!\" >> \"$1/pids\")\n"
+                          "echo ready >> \"$1/pids\"\n"
+                          "while :; do sleep 0.05; done\n",
+                          true));
+        const ProcessWatch::Mark mark{QStringLiteral("VHOLT_LAUNCH"), QStringLiteral("test/trainer")};
+        const ProcessRef otherLaunch = start(sleepBinary(), {QStringLiteral("300")}, {},
+                                             {{mark.name, QStringLiteral("other/trainer")}});
+        const ProcessRef trainer = start(at(QStringLiteral("detaching.sh")), {records}, {}, {{mark.name, mark.value}});
+        const qint64 detachedPid = readPids(records + QLatin1String("/pids")).value(QStringLiteral("detached")).pid;
+        QVERIFY(waitUntil([&] { return exeOf(detachedPid) == QFile::encodeName(sleepBinary()); }));
+        const ProcessRef detached = ProcessWatch::processRef(detachedPid);
+        QVERIFY(detached.isValid());
+        QVERIFY(detached.session != trainer.session);
+
+        const ProcessWatch::EndResult result = ProcessWatch::endTree(trainer, 20s, mark);
+        QVERIFY(result.ok());
+        QVERIFY(result.asked.contains(detached.pid));
+        QVERIFY(waitUntil([&] { return !alive(detached) && !alive(trainer); }));
+        QVERIFY(alive(otherLaunch));
+    }
+
+    // Another user's processes are never the game nor the trainer's, mark
+    // and all. Run as root, the test starts one as "nobody"; without root
+    // it cannot make one.
+    void anotherUsersProcessIsNeverOurs()
+    {
+        if (::geteuid() != 0)
+            QSKIP("starting a process as another user needs root");
+        const ProcessWatch::Mark mark{QStringLiteral("VHOLT_LAUNCH"), QStringLiteral("test/trainer")};
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(mark.name, mark.value);
+        other.setProcessEnvironment(environment);
+        other.setChildProcessModifier([] {
+            const gid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(127);
+        });
+        other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
+        QVERIFY(other.waitForStarted(kStartTimeout));
+        const ProcessRef stranger = ProcessWatch::processRef(other.processId());
+        QVERIFY(waitUntil([&] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(stranger.pid));
+            return status.open(QIODevice::ReadOnly) && status.readAll().contains("\nUid:\t65534");
+        }));
+
+        Target marked;
+        marked.mark = mark;
+        QVERIFY(!ProcessWatch::findProcesses(marked).contains(stranger));
+        const ProcessRef trainer = start(sleepBinary(), {QStringLiteral("300")}, {}, {{mark.name, mark.value}});
+        const ProcessWatch::EndResult result = ProcessWatch::endTree(trainer, 5s, mark);
+        QVERIFY(result.asked.contains(trainer.pid));
+        QVERIFY(!result.asked.contains(stranger.pid));
+        QVERIFY(alive(stranger));
+        other.kill();
+        other.waitForFinished(kEndTimeout);
     }
 };
 

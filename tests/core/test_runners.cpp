@@ -9,6 +9,7 @@
 #include "runners/Lutris.h"
 #include "support/LutrisDatabase.h"
 #include "support/PEImage.h"
+#include "platform/INIFile.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -983,6 +984,9 @@ private slots:
         SFile::setGamePath(inHome(game));
         SFile::setGameSwitch(gameSwitch);
         SFile::setTrainerPath(inHome(trainer));
+        // Both start here, from this process: waiting for a launcher's game
+        // is the launch command's part (test_launchoptions).
+        settings.trainerStart = Runner::TrainerStart::WithGame;
         SFile::setLaunchSettings(settings);
         SFile::setFileName(m_home->filePath(QStringLiteral("pair.vhf")));
         SFile::setFileFlag(SFile::False, m_window);
@@ -1008,6 +1012,62 @@ private slots:
         QStringList expected = runs;
         expected.sort();
         QCOMPARE(records(), expected);
+    }
+
+    // A game that a launcher starts is only asked for: unless the user
+    // chose otherwise, the trainer waits until it runs, which the launch
+    // command does. A game started here gets its trainer right after it.
+    void trainerStartFollowsTheLauncher_data()
+    {
+        QTest::addColumn<Tree>("tree");
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("launcher");
+        QTest::addColumn<int>("resolved");
+        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
+        const int automatic = int(Runner::TrainerStart::Automatic);
+        const int withGame = int(Runner::TrainerStart::WithGame);
+        const int whenRunning = int(Runner::TrainerStart::WhenRunning);
+        const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
+        const Tree steam = steamGame() + protonNine() + steamPrefix() + trainer + Tree{standIn("bin/steam")};
+        QTest::newRow("Steam game") << steam << portal << automatic << int(Runner::Launcher::Steam) << whenRunning;
+        QTest::newRow("Steam game, right after it as chosen") << steam << portal << withGame
+                                                              << int(Runner::Launcher::Steam) << withGame;
+        QTest::newRow("Lutris game")
+            << lutrisGame() + trainer
+                   + Tree{standIn(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"), standIn("bin/lutris")}
+            << QStringLiteral("@/Games/witcher/witcher.exe") << automatic << int(Runner::Launcher::Lutris)
+            << whenRunning;
+        QTest::newRow("Heroic game") << heroicGame() + trainer + Tree{standIn("bin/heroic")}
+                                     << QStringLiteral("@/Games/Heroic/Quail/quail.exe") << automatic
+                                     << int(Runner::Launcher::Heroic) << whenRunning;
+        QTest::newRow("game in a plain prefix")
+            << Tree{windowsProgram("Wine/racing/drive_c/Games/Racing/racing.exe"), standIn("bin/wine")} + trainer
+            << QStringLiteral("@/Wine/racing/drive_c/Games/Racing/racing.exe") << automatic
+            << int(Runner::Launcher::None) << withGame;
+        QTest::newRow("Linux game") << Tree{standIn("Games/native/run.sh"), standIn("bin/wine")} + trainer
+                                    << QStringLiteral("@/Games/native/run.sh") << automatic
+                                    << int(Runner::Launcher::None) << withGame;
+    }
+
+    void trainerStartFollowsTheLauncher()
+    {
+        QFETCH(Tree, tree);
+        QFETCH(QString, game);
+        QFETCH(int, chosen);
+        QFETCH(int, launcher);
+        QFETCH(int, resolved);
+        QVERIFY(build(tree));
+        SFile::setGamePath(QString(game).replace(u'@', home()));
+        SFile::setTrainerPath(home() + QStringLiteral("/Trainers/trainer.exe"));
+        Runner::Settings settings;
+        settings.trainerStart = Runner::TrainerStart(chosen);
+        const Runner::Plan plan = SFile::planLaunch(settings);
+        QVERIFY(!plan.refusal);
+        QCOMPARE(int(plan.launcher), launcher);
+        QCOMPARE(int(plan.trainerStart), resolved);
+        // A start that waits is the launch command's.
+        QCOMPARE(settings.needsWatch(plan.trainerStart), resolved != int(Runner::TrainerStart::WithGame));
     }
 
     // When the trainer starts the game, only the trainer runs, still in
@@ -1070,6 +1130,21 @@ private slots:
         QVERIFY(SFile::saveFile(m_window, path).ok());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), plain);
+        f.close();
+
+        // "Right after the game" is no longer what nothing chosen means for
+        // every game: chosen, it is kept.
+        Runner::Settings rightAfter;
+        rightAfter.trainerStart = Runner::TrainerStart::WithGame;
+        SFile::setLaunchSettings(rightAfter);
+        QVERIFY(SFile::saveFile(m_window, path).ok());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\r\n[Launch]\r\nGameMethod=Automatic\r\n"));
+        QCOMPARE(INIFile::readINI(path, QStringLiteral("Launch"), QStringLiteral("TrainerStart")),
+                 QStringLiteral("WithGame"));
+        SFile::resetFile();
+        QCOMPARE(SFile::openFile(path).result, SFile::OpenResult::Ok);
+        QCOMPARE(SFile::getLaunchSettings(), rightAfter);
     }
 
     // Hand-edited values are held to what a launch accepts.
@@ -1079,15 +1154,20 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<int>("limit");
         QTest::addColumn<int>("trainerMethod");
+        QTest::addColumn<int>("start");
+        const int automatic = int(Runner::TrainerStart::Automatic);
 
         QTest::newRow("out of range") << QByteArray("TrainerDelay=9000\r\nGameWaitLimit=0\r\n") << 600
-                                      << 1 << int(Runner::Method::Automatic);
+                                      << 1 << int(Runner::Method::Automatic) << automatic;
         QTest::newRow("no numbers") << QByteArray("TrainerDelay=soon\r\nGameWaitLimit=\r\n") << 10
-                                    << 120 << int(Runner::Method::Automatic);
+                                    << 120 << int(Runner::Method::Automatic) << automatic;
         QTest::newRow("Steam cannot start a trainer")
-            << QByteArray("TrainerMethod=Steam\r\n") << 10 << 120 << int(Runner::Method::Automatic);
-        QTest::newRow("method names in any case")
-            << QByteArray("TrainerMethod=wINE\r\n") << 10 << 120 << int(Runner::Method::Wine);
+            << QByteArray("TrainerMethod=Steam\r\n") << 10 << 120 << int(Runner::Method::Automatic) << automatic;
+        QTest::newRow("names in any case")
+            << QByteArray("TrainerMethod=wINE\r\nTrainerStart=withgame\r\n") << 10 << 120
+            << int(Runner::Method::Wine) << int(Runner::TrainerStart::WithGame);
+        QTest::newRow("a start we do not know") << QByteArray("TrainerStart=soon\r\n") << 10 << 120
+                                                << int(Runner::Method::Automatic) << automatic;
     }
 
     void settingsReadLeniently()
@@ -1096,6 +1176,7 @@ private slots:
         QFETCH(int, delay);
         QFETCH(int, limit);
         QFETCH(int, trainerMethod);
+        QFETCH(int, start);
         const QString path = m_home->filePath(QStringLiteral("edited.vhf"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -1106,6 +1187,7 @@ private slots:
         QCOMPARE(read.delaySeconds, delay);
         QCOMPARE(read.waitLimitSeconds, limit);
         QCOMPARE(int(read.trainer.method), trainerMethod);
+        QCOMPARE(int(read.trainerStart), start);
     }
 };
 

@@ -16,6 +16,7 @@
 // a launcher's game does.
 
 #include "document/SFile.h"
+#include "platform/ProcessWatch.h"
 #include "support/DocumentFields.h"
 #include "support/ScriptedDialogs.h"
 
@@ -767,6 +768,58 @@ private slots:
         // Given the time a start would take, nothing ran: not the game either.
         QTest::qWait(3000);
         QCOMPARE(QDir(m_records).entryList(QDir::Files), QStringList());
+    }
+
+    // The real Wine's processes: the game is seen in its prefix, and from
+    // no other. What a launch started, followed through its mark, is the
+    // game, and not the prefix's own programs that Wine started with it
+    // (its services and explorer, which carry the mark too).
+    void gameIsSeenInItsPrefixOnly()
+    {
+        QVERIFY(endServer(m_prefix));
+        const ProcessWatch::Mark mark{QStringLiteral("VHOLT_LAUNCH"), QStringLiteral("wine-test/game")};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        environment.insert(mark.name, mark.value);
+        // It waits for a partner that never comes: long enough to be looked at.
+        environment.insert(QStringLiteral("VHOLT_PROBE_AWAIT"), QStringLiteral("nobody.exe"));
+        environment.insert(QStringLiteral("VHOLT_PROBE_AWAIT_MS"), QStringLiteral("60000"));
+        QProcess wine;
+        wine.setProcessEnvironment(environment);
+        wine.setProgram(m_wine);
+        wine.setArguments({m_game});
+        wine.setStandardOutputFile(QProcess::nullDevice());
+        wine.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        QVERIFY(wine.startDetached(&pid));
+        const ProcessWatch::ProcessRef started = ProcessWatch::processRef(pid);
+
+        ProcessWatch::Target inPrefix;
+        inPrefix.program = m_game;
+        inPrefix.winePrefix = m_prefix;
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessWatch::findProcesses(inPrefix).isEmpty(), kStartTimeout);
+        const QList<ProcessWatch::ProcessRef> seen = ProcessWatch::findProcesses(inPrefix);
+        QCOMPARE(seen.size(), 1);
+        const QString loader = QFileInfo(QStringLiteral("/proc/%1/exe").arg(seen.first().pid)).symLinkTarget();
+        QVERIFY2(QFileInfo(loader).fileName().startsWith(QLatin1String("wine")), qPrintable(loader));
+
+        ProcessWatch::Target elsewhere = inPrefix;
+        elsewhere.winePrefix = at(QStringLiteral("another prefix"));
+        QVERIFY(QDir().mkpath(elsewhere.winePrefix));
+        QCOMPARE(ProcessWatch::findProcesses(elsewhere), QList<ProcessWatch::ProcessRef>());
+
+        ProcessWatch::Target launched = inPrefix;
+        launched.started = started;
+        launched.mark = mark;
+        const QList<ProcessWatch::ProcessRef> family = ProcessWatch::findProcesses(launched);
+        QVERIFY(family.contains(seen.first()));
+        for (const ProcessWatch::ProcessRef &process : family) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.pid));
+            QVERIFY(commandLine.open(QIODevice::ReadOnly));
+            const QString first = QString::fromUtf8(commandLine.readAll().split('\0').value(0));
+            QVERIFY2(first.endsWith(QLatin1String("game.exe"), Qt::CaseInsensitive), qPrintable(first));
+        }
+        QVERIFY(endServer(m_prefix));
     }
 };
 

@@ -125,7 +125,8 @@ private slots:
             << QStringList{QStringLiteral("GameMethod=Wine"),
                            QStringLiteral("GameProgram=/opt/wine-9/bin/wine"),
                            QStringLiteral("GamePrefix=/g/pfx"),
-                           QStringLiteral("TrainerMethod=Automatic")};
+                           QStringLiteral("TrainerMethod=Automatic"),
+                           QStringLiteral("TrainerStart=Automatic")};
 
         Runner::Settings steam;
         steam.game = {Method::Steam, {}, {}, QStringLiteral("620")};
@@ -155,6 +156,13 @@ private slots:
             << watched
             << QStringList{QStringLiteral("TrainerStart=WhenRunning"),
                            QStringLiteral("GameWaitLimit=200")};
+
+        // Once the default for a launcher's game is to wait, right after
+        // the game is a choice that must survive.
+        Runner::Settings rightAfter;
+        rightAfter.trainerStart = TrainerStart::WithGame;
+        QTest::newRow("trainer right after the game") << rightAfter
+                                                      << QStringList{QStringLiteral("TrainerStart=WithGame")};
     }
 
     void chosenSettingsAreKeptAndSaved()

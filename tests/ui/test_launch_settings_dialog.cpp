@@ -106,11 +106,26 @@ void clickOk(QWidget *dialog)
 // they were found for, and a refusal for a program named "missing".
 struct Preview {
     QList<Runner::Settings> asked;
+    Runner::Launcher launcher = Runner::Launcher::None;
 
     Runner::Plan operator()(const Runner::Settings &settings)
     {
         asked << settings;
         Runner::Plan plan;
+        plan.launcher = launcher;
+        // The game runs in /g/pfx with a Wine build of its own, where a
+        // trainer left to the program joins it; Wine chosen for the trainer
+        // runs the chosen build, the system's by default, in the chosen
+        // prefix.
+        plan.gamePrefix = QStringLiteral("/g/pfx");
+        if (settings.trainer.method == Method::Automatic) {
+            plan.trainer.helper = QStringLiteral("/opt/wine-9/bin/wine");
+            plan.trainer.winePrefix = QStringLiteral("/g/pfx");
+        } else if (settings.trainer.method == Method::Wine) {
+            plan.trainer.helper = settings.trainer.program.isEmpty() ? QStringLiteral("/usr/bin/wine")
+                                                                     : settings.trainer.program;
+            plan.trainer.winePrefix = settings.trainer.prefix;
+        }
         plan.gameText = QStringLiteral("game: %1 %2 %3")
                             .arg(Runner::methodKey(settings.game.method), settings.game.program,
                                  settings.game.appId);
@@ -146,6 +161,7 @@ private slots:
         m_scripted.reset();
         setDialogs(&m_scripted);
         m_preview.asked.clear();
+        m_preview.launcher = Runner::Launcher::None;
     }
 
     void choicesComeBack_data()
@@ -202,6 +218,11 @@ private slots:
                    setSeconds(d, "spnWaitLimit", 300);
                })
             << watched;
+
+        Runner::Settings rightAfter;
+        rightAfter.trainerStart = TrainerStart::WithGame;
+        QTest::newRow("trainer right after the game, chosen")
+            << Work([](QWidget *d) { tick(d, "optWithGame"); }) << rightAfter;
 
         // What a method does not use is not kept: going back to Automatic
         // after typing a path is the default again.
@@ -389,6 +410,78 @@ private slots:
         QCOMPARE(appIdShown, appId);
         if (paths)
             QCOMPARE(caption, programCaption);
+    }
+
+    // The trainer's start left to the program says what it comes to for
+    // this game; left alone, it stays left to the program.
+    void automaticSaysWhatItComesTo_data()
+    {
+        QTest::addColumn<int>("launcher");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Steam") << int(Runner::Launcher::Steam)
+                               << QStringLiteral("Automatic: once the game is running (the game starts through Steam)");
+        QTest::newRow("Lutris") << int(Runner::Launcher::Lutris)
+                                << QStringLiteral("Automatic: once the game is running (the game starts through Lutris)");
+        QTest::newRow("Heroic") << int(Runner::Launcher::Heroic)
+                                << QStringLiteral("Automatic: once the game is running (the game starts through Heroic)");
+        QTest::newRow("no launcher") << int(Runner::Launcher::None)
+                                     << QStringLiteral("Automatic: right after the game (no launcher starts the game)");
+    }
+
+    void automaticSaysWhatItComesTo()
+    {
+        QFETCH(int, launcher);
+        QFETCH(QString, text);
+        m_preview.launcher = Runner::Launcher(launcher);
+        QString shown;
+        bool checked = false;
+        whenModalShows([&](QWidget *d) {
+            auto *automatic = part<QRadioButton>(d, "optAutomatic");
+            shown = automatic->text().remove(u'&');
+            checked = automatic->isChecked();
+            clickOk(d);
+        });
+        Dialogs::LaunchSettings launch = request();
+        QVERIFY(m_qt.launchSettings(launch));
+        QCOMPARE(shown, text);
+        QVERIFY(checked);
+        QCOMPARE(launch.settings.trainerStart, TrainerStart::Automatic);
+    }
+
+    // Wine chosen for the trainer starts in the game's prefix, and the
+    // dialog says so when the trainer would not meet the game: another
+    // build, another prefix.
+    void wineForTheTrainerJoinsTheGame()
+    {
+        QStringList prefixes, warnings;
+        whenModalShows([&](QWidget *d) {
+            auto *meeting = part<QLabel>(d, "lblTrainerMeeting");
+            auto *prefix = part<QLineEdit>(d, "txtTrainerPrefix");
+            const auto look = [&] {
+                prefixes << prefix->text();
+                warnings << (meeting->isVisibleTo(d) ? meeting->text() : QString());
+            };
+            look();
+            chooseMethod(d, "cboTrainerMethod", Method::Wine);
+            look();
+            typeInto(d, "txtTrainerProgram", QStringLiteral("/opt/wine-9/bin/wine"));
+            look();
+            typeInto(d, "txtTrainerPrefix", QStringLiteral("/other/pfx"));
+            look();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        Dialogs::LaunchSettings launch = request();
+        QVERIFY(!m_qt.launchSettings(launch));
+        QCOMPARE(prefixes, (QStringList{QString(), QStringLiteral("/g/pfx"), QStringLiteral("/g/pfx"),
+                                        QStringLiteral("/other/pfx")}));
+        QCOMPARE(warnings,
+                 (QStringList{QString(),
+                              QStringLiteral("The trainer would run with /usr/bin/wine, but the game runs with "
+                                             "/opt/wine-9/bin/wine. A trainer only reaches a game run by the same "
+                                             "Wine or Proton build."),
+                              QString(),
+                              QStringLiteral("The trainer would run in the prefix /other/pfx, but the game runs in "
+                                             "/g/pfx. A trainer only reaches a game in the same prefix.")}));
     }
 
     void secondsOnlyForTheirOption()

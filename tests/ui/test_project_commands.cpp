@@ -3,6 +3,7 @@
 
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
+#include "support/FakeNotifications.h"
 #include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
@@ -63,6 +64,9 @@ class TestProjectCommands : public WindowTest {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_startFolder;
+    // Where the window's launch feedback goes: a notification service of
+    // the test's own, reached through the launch command beside the build.
+    PrivateSessionBus m_bus;
 
     QString existingFile(const QString &name) { return writePlainFile(m_tmp->path(), name); }
     QString missingFile(const QString &name) { return m_tmp->filePath(name); }
@@ -85,6 +89,9 @@ private slots:
     void initTestCase()
     {
         m_startFolder = QDir::currentPath();
+        QVERIFY2(!m_bus.address.isEmpty(), qPrintable(m_bus.error));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address.toUtf8());
+        qputenv("PATH", VHOLT_LAUNCH_FOLDER + QByteArray(":") + qgetenv("PATH"));
     }
 
     void init()
@@ -633,6 +640,8 @@ private slots:
         if (saved == QLatin1String("dirty"))
             SFile::setFileFlag(SFile::True, *m_window);
 
+        ServiceOnBus notifications(m_bus.address, QStringLiteral("refused-notifications"));
+        QVERIFY(notifications.ok);
         m_window->findChild<QPushButton *>(QStringLiteral("cmdLaunch"))->click();
         QCOMPARE(m_dialogs.messages.size(), 1);
         const ScriptedDialogs::Message shown = m_dialogs.messages[0];
@@ -646,24 +655,47 @@ private slots:
         } else {
             QCOMPARE(shown.text, message);
         }
+        // Told as a notification too, for a launch whose window is out of sight.
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.service.received().size(), 1, 10000);
+        QCOMPARE(notifications.service.received().constFirst().summary, shown.text);
+        QCOMPARE(notifications.service.received().constFirst().hints.value(QStringLiteral("urgency")).value<uchar>(),
+                 uchar(2));
     }
 
-    void launchStartsSilently_data()
+    // A launch says that it started, and what, as a notification: the
+    // window's own, or, for a launch it hands to the launch command, the
+    // command's, in one bubble.
+    void launchTellsWhatItStarts_data()
     {
         QTest::addColumn<bool>("trainerLaunchesGame");
-        QTest::newRow("game and trainer") << false;
-        QTest::newRow("trainer alone") << true;
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("game and trainer") << false << false << QStringList{QStringLiteral("Starting game...")};
+        QTest::newRow("trainer alone") << true << false
+                                       << QStringList{QStringLiteral("Starting the trainer, which starts the game...")};
+        QTest::newRow("handed to the launch command")
+            << false << true << QStringList{QStringLiteral("Starting game..."), QStringLiteral("Trainer started")};
     }
 
-    void launchStartsSilently()
+    void launchTellsWhatItStarts()
     {
         QFETCH(bool, trainerLaunchesGame);
+        QFETCH(bool, handedOver);
+        QFETCH(QStringList, told);
+        ServiceOnBus notifications(m_bus.address, QStringLiteral("started-notifications"));
+        QVERIFY(notifications.ok);
         const QString trainer = writeScript(m_tmp->path(), QStringLiteral("trainer.sh"));
         const QString game = writeScript(m_tmp->path(), QStringLiteral("game.sh"));
         SFile::setTrainerPath(trainer);
         SFile::setTrainerSwitch(QStringLiteral("/fly high"));
         SFile::setGamePath(trainerLaunchesGame ? QString() : game);
         SFile::setTrainerLaunchesGame(trainerLaunchesGame);
+        if (handedOver) {
+            Runner::Settings delayed;
+            delayed.trainerStart = Runner::TrainerStart::AfterDelay;
+            delayed.delaySeconds = 1;
+            SFile::setLaunchSettings(delayed);
+        }
         saveDocumentAs(QStringLiteral("pair.vhf"));
 
         m_window->findChild<QAction *>(QStringLiteral("mnuProjectLaunch"))->trigger();
@@ -678,6 +710,13 @@ private slots:
             QTRY_VERIFY(QFile::exists(game + QStringLiteral(".ran")));
         else
             QVERIFY(!QFile::exists(game + QStringLiteral(".ran")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.service.received().size(), told.size(), 20000);
+        const QList<ReceivedNotification> received = notifications.service.received();
+        for (qsizetype i = 0; i < told.size(); ++i) {
+            QCOMPARE(received.at(i).summary, told.at(i));
+            QCOMPARE(received.at(i).replacesId, i == 0 ? 0u : received.first().answeredId);
+        }
     }
 };
 
