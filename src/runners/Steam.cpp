@@ -801,7 +801,7 @@ std::optional<Game> findShortcut(const GamePath::Place &place, const QString &pr
     }
     // An unreadable list may hold the game: a Windows program must not be
     // planned outside its prefix on a guess.
-    if (unreadable && Process::isWindowsExecutable(program))
+    if (unreadable && isWindowsGame(program, false))
         return unreadable;
     return std::nullopt;
 }
@@ -986,8 +986,9 @@ BuildTraits buildTraits(const QString &folder)
     out.unreadable = script.unreadable;
     const QByteArray text = script.data.value_or(QByteArray());
     // The script's own dispatch on its first argument names each verb it
-    // knows (ValveSoftware/Proton: proton, since 6.3-4).
-    out.joinVerb = text.contains("\"runinprefix\"");
+    // knows; no older script has the word at all (ValveSoftware/Proton:
+    // proton, from tag proton-6.3-4 on).
+    out.joinVerb = text.contains("runinprefix");
     // files/ is what newer builds ship; where both are there, dist/ is what
     // an older version left (protontricks: src/protontricks/steam.py,
     // SteamApp.proton_dist_path).

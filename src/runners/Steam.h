@@ -61,7 +61,9 @@ QList<Installation> installations(const QString &home);
 // The Steam game whose install folder holds `path` (absolute), searching
 // every library of every installation under `home`, or the non-Steam game
 // added to Steam whose program `path` is. Damaged, missing or oversized
-// files mean "not found here"; nothing here can hang or crash.
+// files mean "not found here"; one that is there but cannot be read, where
+// it decides, gives a game whose `unreadable` names it. Nothing here can
+// hang or crash.
 std::optional<Game> findGame(const QString &path, const QString &home);
 
 // The Steam game with app id `appId` (for a user's own choice of "Through

@@ -597,6 +597,16 @@ private slots:
                                    + QLatin1String("/bin/wineserver | WINEDEBUG=-all | WINEESYNC=1 | WINEFSYNC=1 | "
                                                    "WINE_LARGE_ADDRESS_AWARE=1"))}
             << QString() << QStringList();
+        QTest::newRow("Proton 6.3-3 whose Wine is not unpacked yet")
+            << steamGame({QStringLiteral("620=proton_63")}) + steamPrefix() + trainer
+                   + Tree{file(".local/share/Steam/steamapps/appmanifest_1580130.acf",
+                               appManifest("1580130", "Proton 6.3", "Proton 6.3")),
+                          proton(".local/share/Steam/steamapps/common/Proton 6.3/proton", false),
+                          file(".local/share/Steam/steamapps/common/Proton 6.3/proton_dist.tar"), standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic << QStringList()
+            << "The Proton build \"Proton 6.3\" that runs \"Portal 2\" is older than 6.3-4 and its own Wine "
+               "is not unpacked yet. Start \"Portal 2\" once from Steam, then launch again."
+            << QStringList();
         QTest::newRow("Proton 6.3-8, of the same name, joins with runinprefix")
             << steamGame({QStringLiteral("620=proton_63")}) + protonSixThree(true) + steamPrefix() + trainer
                    + Tree{standIn("bin/steam")}
@@ -623,16 +633,15 @@ private slots:
         // A program the player added to Steam as a non-Steam game and runs
         // with Proton: its id 0x9A4C1E5D names its prefix, and shifted up
         // it is the game id Steam starts it by.
+        const Tree otherGame =
+            Tree{file(".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
+                      shortcutsVdf(-1706287523, "Other Game", "@/Games/Other Game/other.exe", "@/Games/Other Game/")),
+                 windowsProgram("Games/Other Game/other.exe"),
+                 file(".local/share/Steam/config/config.vdf", steamConfig({QStringLiteral("2588679773=proton_9")})),
+                 folder(".local/share/Steam/steamapps/compatdata/2588679773/pfx/drive_c"), standIn("bin/steam")}
+            + protonNine() + trainer;
         QTest::newRow("non-Steam game added to Steam: Steam starts it, the trainer in its prefix")
-            << Tree{file(".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                         shortcutsVdf(-1706287523, "Other Game", "@/Games/Other Game/other.exe",
-                                      "@/Games/Other Game/")),
-                    windowsProgram("Games/Other Game/other.exe"),
-                    file(".local/share/Steam/config/config.vdf", steamConfig({QStringLiteral("2588679773=proton_9")})),
-                    folder(".local/share/Steam/steamapps/compatdata/2588679773/pfx/drive_c"),
-                    standIn("bin/steam")}
-                   + protonNine() + trainer
-            << "@/Games/Other Game/other.exe" << "" << trainerExe << automatic
+            << otherGame << "@/Games/Other Game/other.exe" << "" << trainerExe << automatic
             << QStringList{QStringLiteral("bin/steam [steam://rungameid/11118294964885258240] | "
                                           "cwd=@/Games/Other Game"),
                            protonTrainerIn(QStringLiteral(".local/share/Steam"),
@@ -641,6 +650,15 @@ private slots:
             << QStringList{QStringLiteral("Non-Steam game \"Other Game\" added to Steam: started by Steam"),
                            QStringLiteral("in the game's prefix "
                                           "@/.local/share/Steam/steamapps/compatdata/2588679773/pfx with Proton 9.0")};
+        QTest::newRow("non-Steam game with a switch, which Steam cannot pass: started in its prefix")
+            << otherGame << "@/Games/Other Game/other.exe" << "-windowed" << trainerExe << automatic
+            << QStringList{QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
+                                          "[@/Games/Other Game/other.exe] [-windowed] | cwd=@/Games/Other Game | "
+                                          "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/2588679773 | "
+                                          "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam"),
+                           protonTrainerIn(QStringLiteral(".local/share/Steam"),
+                                           QStringLiteral("@/.local/share/Steam/steamapps/compatdata/2588679773"))}
+            << QString() << QStringList();
 
         // A Steam file that is there and cannot be read leaves the plan unknown.
         QTest::newRow("Steam's config.vdf cannot be read")
