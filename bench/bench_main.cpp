@@ -18,6 +18,7 @@ int benchIni();  // bench_ini.cpp
 int benchOpen(); // bench_open.cpp
 int benchRegistry(); // bench_registry.cpp
 int benchSteam();    // bench_steam.cpp
+int benchSteamHostile(); // bench_steam.cpp
 int benchLutris();   // bench_lutris.cpp
 int benchLutrisHostile(); // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
@@ -37,6 +38,8 @@ const Benchmark benchmarks[] = {
     {"registry", "Registry: the hide-extensions setting from user.reg of 1, 5 and 10 MB, read and cached",
      benchRegistry},
     {"steam", "Steam: the game a path belongs to among 500 games, with a 5 MB config.vdf", benchSteam},
+    {"steam-hostile", "Steam: a whole plan in Steam trees of hostile sizes, time and peak memory (goal: 1 s, 150 MB)",
+     benchSteamHostile},
     {"lutris", "Lutris: the game a path belongs to among 200 game configurations", benchLutris},
     {"lutris-hostile", "Lutris: plans in a tree of hostile sizes (a 60 MB pga.db, 2,000 configurations "
                        "up to 1 MB; target: 1 s, 150 MB)", benchLutrisHostile},

@@ -1,16 +1,25 @@
-// The Steam benchmark: Steam::findGame for the program of one game in an
-// installation with 500 games (500 appmanifests, the game's own listed
-// last), a 5 MB config.vdf (the per-game tool choices among many other
-// settings) and a few tools in compatibilitytools.d. Two cases:
-//   prefix records   the game ran: config_info names its build
-//   tool choice      the game never ran: the build comes from config.vdf
+// The Steam benchmarks.
+//
+// steam: Steam::findGame for the program of one game in an installation
+// with 500 games (500 appmanifests, the game's own listed last), a 5 MB
+// config.vdf (the per-game tool choices among many other settings) and a
+// few tools in compatibilitytools.d. Two cases, the build from config.vdf
+// in both:
+//   tool choice      the game never ran
+//   ran before       the game ran: its prefix records another build too
 // Medians of many runs; the tree lives in a temporary home.
+//
+// steam-hostile: the whole plan of a launch (Runner::plan) in Steam trees
+// of hostile sizes, its time and the process's peak memory (VmHWM, reset
+// before each case). Goal: within 1 s and 150 MB.
 
+#include "runners/Runner.h"
 #include "runners/Steam.h"
 
 #include "Timing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -164,6 +173,132 @@ int benchSteam()
         std::fprintf(stderr, "cannot write the prefix records\n");
         return 1;
     }
-    failures += measure(home, "prefix records", program, ge);
+    // Steam's choice for the game is what the next run uses.
+    failures += measure(home, "ran before", program, proton9);
+    return failures == 0 ? 0 : 1;
+}
+
+namespace {
+
+// The process's peak resident memory in KB since the last reset, from
+// /proc/self/status; -1 where the system does not say.
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Makes the peak the memory in use now (Linux 4.0 and later).
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// `size` bytes of `unit` over and over: the shortest pairs there are, of
+// the names a lookup keeps, so that a reader holds all it can.
+QByteArray crowd(qsizetype size, const QByteArray &unit)
+{
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() + unit.size() <= size)
+        out += unit;
+    return out;
+}
+
+// A Steam installation with the game "Portal 2" whose every file is 16 MB
+// (over the readers' limits) or just under its own limit, the bulk of each
+// made of what its lookup keeps, and the rest of what a plan reads.
+bool writeHostileTree(const QString &home, bool overLimits, QString *program)
+{
+    const QString root = home + QLatin1String("/.local/share/Steam");
+    const QString steamapps = root + QLatin1String("/steamapps");
+    const auto size = [&](qsizetype limit) { return overLimits ? qsizetype(16) << 20 : limit - 64; };
+    const QByteArray manifestHead =
+        "\"AppState\"\n{\n\t\"appid\"\t\t\"620\"\n\t\"name\"\t\t\"Portal 2\"\n\t\"StateFlags\"\t\t\"4\"\n"
+        "\t\"installdir\"\t\t\"Portal 2\"\n";
+    const QByteArray toolHead =
+        "\"compatibilitytools\" { \"compat_tools\" { \"GE-Proton9-20\" { \"install_path\" \".\" "
+        "\"display_name\" \"GE-Proton9-20\" }\n";
+    const QByteArray configHead =
+        "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { \"CompatToolMapping\" {\n"
+        "\"620\" { \"name\" \"GE-Proton9-20\"\n";
+    // Library paths that are not there, each looked for in another case.
+    QByteArray libraries = "\"libraryfolders\" {\n";
+    for (int i = 0; libraries.size() + 64 < size(qsizetype(1) << 20); ++i)
+        libraries += "\"" + QByteArray::number(i) + "\" \"" + QFile::encodeName(home) + "/Lib" + QByteArray::number(i)
+                     + "/X\"\n";
+    libraries += "}\n";
+    const QString ge = root + QLatin1String("/compatibilitytools.d/GE-Proton9-20");
+    *program = steamapps + QLatin1String("/common/Portal 2/portal2.exe");
+    QByteArray script = "#!/usr/bin/env python3\n    elif sys.argv[1] == \"runinprefix\":\n";
+    script += QByteArray(size(qsizetype(4) << 20) - script.size(), '#');
+    const QByteArray shortcuts = QByteArray("\0shortcuts\0", 11)
+                                 + crowd(size(qsizetype(8) << 20) - 16, QByteArray("\0a\0\x08", 4)) + "\x08\x08";
+    return put(steamapps + QLatin1String("/libraryfolders.vdf"), libraries)
+           && put(steamapps + QLatin1String("/appmanifest_620.acf"),
+                  manifestHead + crowd(size(qsizetype(1) << 20) - manifestHead.size() - 8, "name a\n") + "}\n")
+           && put(root + QLatin1String("/config/config.vdf"),
+                  configHead + crowd(size(qsizetype(8) << 20) - configHead.size() - 16, "name a\n")
+                      + "} } } } } }\n")
+           && put(ge + QLatin1String("/compatibilitytool.vdf"),
+                  toolHead + crowd(size(qsizetype(256) << 10) - toolHead.size() - 16, "a{}") + "} }\n")
+           && put(ge + QLatin1String("/proton"), script)
+           && put(steamapps + QLatin1String("/compatdata/620/config_info"),
+                  "GE-Proton9-20\n" + QByteArray(size(qsizetype(64) << 10), '/'))
+           && put(steamapps + QLatin1String("/compatdata/620/pfx/system.reg"), "WINE REGISTRY Version 2\n")
+           && put(root + QLatin1String("/userdata/12345678/config/shortcuts.vdf"), shortcuts)
+           && put(*program, "MZ");
+}
+
+} // namespace
+
+int benchSteamHostile()
+{
+    std::printf("%-23s | %-13s | %9s | %9s | %s\n", "Steam tree", "game", "plan", "peak", "game's start");
+    std::printf("------------------------+---------------+-----------+-----------+-------------\n");
+    int failures = 0;
+    for (const bool over : {true, false}) {
+        QTemporaryDir dir;
+        QString steamGame;
+        const QString home = QDir(dir.path()).canonicalPath();
+        const QString trainer = home + QLatin1String("/Trainers/trainer.exe");
+        // Not in a library: the non-Steam games added to Steam are read.
+        const QString other = home + QLatin1String("/Games/Other/other.exe");
+        if (!dir.isValid() || !writeHostileTree(home, over, &steamGame) || !put(trainer, "MZ") || !put(other, "MZ")) {
+            std::fprintf(stderr, "cannot write the Steam tree\n");
+            return 1;
+        }
+        const char *tree = over ? "every file 16 MB" : "every file at its limit";
+        for (const auto &[name, program] : {std::pair{"Steam game", steamGame}, std::pair{"other program", other}}) {
+            Runner::Request request;
+            request.gamePath = program;
+            request.trainerPath = trainer;
+            request.home = home;
+            const bool reset = resetPeak();
+            QElapsedTimer timer;
+            timer.start();
+            const Runner::Plan plan = Runner::plan(request);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            const qint64 peak = peakKb();
+            std::printf("%-23s | %-13s | %6.0f ms | %6.1f MB%s | %s\n", tree, name, ms, double(peak) / 1024.0,
+                        reset ? "" : "*", qPrintable(plan.gameText));
+            std::fflush(stdout);
+            // Under the limits the game and its tool choice are still found.
+            const bool right = over || program != steamGame || plan.gameText.startsWith(QLatin1String("Steam game"));
+            if (!right || ms > 1000.0 || peak > 150 * 1024) {
+                std::fprintf(stderr, "%s, %s: %s\n", tree, name,
+                             right ? "over the goal (1 s, 150 MB)" : "the game was not found");
+                ++failures;
+            }
+        }
+    }
+    std::printf("goal: within 1 s and 150 MB (* the peak could not be reset: the process's whole run)\n");
     return failures == 0 ? 0 : 1;
 }

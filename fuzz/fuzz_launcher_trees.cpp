@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -46,12 +47,19 @@ const char *const Places[] = {
     ".local/share/Steam/config/config.vdf",
     ".local/share/Steam/steamapps/compatdata/620/config_info",
     ".local/share/Steam/compatibilitytools.d/GE/compatibilitytool.vdf",
+    ".local/share/Steam/compatibilitytools.d/GE/proton",
+    ".local/share/Steam/compatibilitytools.d/direct.vdf",
+    ".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
     "lib/steamapps/appmanifest_620.acf",
+    "LIB/SteamApps/appmanifest_620.acf",
+    "snap/steam/common/.local/share/Steam/steamapps/appmanifest_620.acf",
+    "snap/steam/common/.local/share/Steam/steamapps/libraryfolders.vdf",
 };
 
 // Pieces a real configuration is made of, so that the fuzzer reaches past
 // the parsers into the matching.
-const char *const Pieces[] = {
+using namespace std::string_view_literals;
+const std::string_view Pieces[] = {
     "game:\n", "  exe: @/g/game.exe\n", "  prefix: @/g\n", "  working_dir: ~/g\n", "  exe: bin/game.exe\n",
     "wine:\n", "  version: ge-proton\n", "  version: lutris-7.2\n", "  version: ../..\n", "system:\n",
     "- ", "&a [*a]\n", "{", "}", "[", "]", ",", ":", "\"", "'", "\n",
@@ -67,6 +75,11 @@ const char *const Pieces[] = {
     "\"compat_tools\" { \"GE\" { \"install_path\" \".\" \"display_name\" \"GE\" } }",
     "GE-Proton9\n@/.local/share/Steam/compatibilitytools.d/GE/files/share/fonts/\n",
     "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" {", "\\\"", "//",
+    "\"libraryfolders\" { \"1\" { \"path\" \"@/lib\" } \"2\" \"@/Lib\" }\n", "\"StateFlags\" \"1\"",
+    "\"install_path\" \"GE\"", "\"install_path\" \"@/g\"", "elif sys.argv[1] == \"runinprefix\":\n",
+    "\"CompatToolMapping\" { \"2147483649\" { \"name\" \"proton_9\" } }",
+    // A non-Steam game whose program is @/g/game.exe, binary as Steam writes it.
+    "\0shortcuts\0\0" "0\0\x02" "appid\0\x01\0\0\x80\x01" "Exe\0\"@/g/game.exe\"\0\x08\x08\x08"sv,
 };
 
 QByteArray content(FuzzInput &in, const QByteArray &home)
@@ -74,10 +87,12 @@ QByteArray content(FuzzInput &in, const QByteArray &home)
     QByteArray out;
     const unsigned pieces = in.below(12);
     for (unsigned i = 0; i < pieces; ++i) {
-        if (in.flag())
-            out += Pieces[in.below(sizeof Pieces / sizeof *Pieces)];
-        else
+        if (in.flag()) {
+            const std::string_view piece = Pieces[in.below(sizeof Pieces / sizeof *Pieces)];
+            out += QByteArrayView(piece.data(), qsizetype(piece.size()));
+        } else {
             out += in.bytes(24);
+        }
     }
     return out.replace('@', home);
 }
@@ -132,8 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString asked = in.flag() ? QString(home + QLatin1String(Asked[in.below(3)]))
                                     : QString(home + u'/' + in.text(12, "gpb/.~ "));
     if (const auto game = Steam::findGame(asked, home)) {
-        if (game->appId.isEmpty() || !QDir::isAbsolutePath(game->installDir)
-            || !QDir::isAbsolutePath(game->prefix))
+        // A game whose deciding file cannot be read carries only where it is.
+        if (game->unreadable ? game->unreadable->path.isEmpty()
+                             : game->appId.isEmpty() || !QDir::isAbsolutePath(game->prefix))
+            abort();
+        if (!QDir::isAbsolutePath(game->installDir))
             abort();
     }
     if (const auto game = Lutris::findGame(asked, home)) {

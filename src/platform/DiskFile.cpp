@@ -99,13 +99,13 @@ Stamp stampFrom(const struct stat &st)
 }
 
 // The error for a file the reader does not take, by its kind.
-int kindError(const struct stat &st)
+int kindError(const struct stat &st, qint64 limit)
 {
     if (S_ISDIR(st.st_mode))
         return EISDIR;
     if (!S_ISREG(st.st_mode))
         return EINVAL;
-    if (st.st_size > MaxFileSize)
+    if (st.st_size > limit)
         return EFBIG;
     return 0;
 }
@@ -127,7 +127,7 @@ int openRetrying(const char *path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// Reads what `fd` holds, at most MaxFileSize bytes. `sizeNow` is what fstat
+// Reads what `fd` holds, at most `limit` bytes. `sizeNow` is what fstat
 // said; one byte more is asked for, so the end (or a file that grew) shows
 // without a second pass, and a size the file system does not know (0, as
 // /proc gives) grows the buffer step by step up to a page past the limit,
@@ -151,7 +151,7 @@ void adviseLargePages(QByteArray &data)
 #endif
 }
 
-int readBounded(int fd, qint64 sizeNow, QByteArray &data)
+int readBounded(int fd, qint64 sizeNow, qint64 limit, QByteArray &data)
 {
     constexpr qint64 past = 4096;
     qsizetype capacity = sizeNow > 0 ? qsizetype(sizeNow) + 1 : 64 * 1024;
@@ -162,9 +162,9 @@ int readBounded(int fd, qint64 sizeNow, QByteArray &data)
         adviseLargePages(data);
         for (;;) {
             if (got == capacity) {
-                if (got > MaxFileSize)
+                if (got > limit)
                     return EFBIG;
-                capacity = qsizetype(qMin(qint64(capacity) * 2, MaxFileSize + past));
+                capacity = qsizetype(qMin(qint64(capacity) * 2, limit + past));
                 data.resize(capacity);
             }
             const ssize_t r = ::read(fd, data.data() + got, size_t(capacity - got));
@@ -180,7 +180,7 @@ int readBounded(int fd, qint64 sizeNow, QByteArray &data)
     } catch (const std::bad_alloc &) {
         return ENOMEM;
     }
-    if (got > MaxFileSize)
+    if (got > limit)
         return EFBIG;
     data.resize(got);
     if (data.capacity() - got > 64 * 1024)
@@ -190,7 +190,7 @@ int readBounded(int fd, qint64 sizeNow, QByteArray &data)
 
 } // namespace
 
-static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
+static int readInto(const QString &path, QByteArray &data, Stamp *stamp, qint64 limit)
 {
     data.clear();
     if (stamp)
@@ -207,7 +207,7 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
         return errno;
-    if (const int err = kindError(st))
+    if (const int err = kindError(st, limit))
         return err;
 
     // Without O_NONBLOCK, opening a named pipe put there meanwhile would wait
@@ -217,7 +217,7 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
         return errno;
     if (::fstat(fd, &st) != 0)
         return closeKeepingErrno(fd);
-    if (const int err = kindError(st)) {
+    if (const int err = kindError(st, limit)) {
         ::close(fd);
         return err;
     }
@@ -227,7 +227,7 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return closeKeepingErrno(fd);
 
-    const int err = readBounded(fd, qint64(st.st_size), data);
+    const int err = readBounded(fd, qint64(st.st_size), limit, data);
     ::close(fd);
     if (err != 0) {
         data = QByteArray();
@@ -754,20 +754,20 @@ Stamp stampFrom(const QFileInfo &info)
     return s;
 }
 
-int kindError(const QFileInfo &info)
+int kindError(const QFileInfo &info, qint64 limit)
 {
     if (info.isDir())
         return EISDIR;
     if (!info.isFile())
         return EINVAL;
-    if (info.size() > MaxFileSize)
+    if (info.size() > limit)
         return EFBIG;
     return 0;
 }
 
 } // namespace
 
-static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
+static int readInto(const QString &path, QByteArray &data, Stamp *stamp, qint64 limit)
 {
     data.clear();
     if (stamp)
@@ -779,7 +779,7 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
     const QFileInfo info(path);
     if (!info.exists())
         return ENOENT;
-    if (const int err = kindError(info))
+    if (const int err = kindError(info, limit))
         return err;
     QFile f(path);
     errno = 0;
@@ -797,7 +797,7 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
             }
             if (got == 0)
                 break;
-            if (data.size() + got > MaxFileSize) {
+            if (data.size() + got > limit) {
                 data = QByteArray();
                 return EFBIG;
             }
@@ -886,10 +886,10 @@ void surviveFileSizeLimit() {}
 
 #endif
 
-Result<QByteArray> readFile(const QString &path, Stamp *stamp)
+Result<QByteArray> readFile(const QString &path, Stamp *stamp, qint64 maxSize)
 {
     QByteArray data;
-    if (const int error = readInto(path, data, stamp))
+    if (const int error = readInto(path, data, stamp, qBound(qint64(0), maxSize, MaxFileSize)))
         return Failure{error, readErrorText(error)};
     return data;
 }

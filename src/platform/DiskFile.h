@@ -44,7 +44,10 @@ struct Stamp {
 // past it while being read), EACCES, EIO and the like as the system gives
 // them. Never waits on a pipe or a device. `stamp`, when given, receives
 // the file's identity taken before reading (ENOENT: an empty stamp).
-Result<QByteArray> readFile(const QString &path, Stamp *stamp = nullptr);
+// `maxSize` lowers the limit (never raises it) for a kind of file that is
+// always far smaller: past it, EFBIG as above, and nothing is read.
+Result<QByteArray> readFile(const QString &path, Stamp *stamp = nullptr,
+                            qint64 maxSize = MaxFileSize);
 
 // The stamp of the file at `path` now (links followed), without reading it,
 // or the failure (ENOENT when there is none).

@@ -695,11 +695,11 @@ QStringList protonPlaces(const Installation &at, const QString &home)
     }
     if (!steamDir.isEmpty()) {
         const Read vdf = readSmall(steamDir + QLatin1String("/config/libraryfolders.vdf"), MaxSmallFile);
-        const auto libraries = KeyValues::parse(vdf.bytes, {QStringLiteral("libraryfolders")});
-        const KeyValues::Node *list = libraries ? libraries->child(u"libraryfolders") : nullptr;
-        for (const KeyValues::Node &entry : list ? list->children : QList<KeyValues::Node>()) {
-            const QString library = entry.block ? entry.text(u"path") : entry.value;
-            if (entry.block && entry.child(u"mounted") && entry.text(u"mounted") != u'1')
+        const auto libraries = KeyValues::parse(vdf.bytes, {{QStringLiteral("libraryfolders")}});
+        const KeyValues::Pair list = libraries ? libraries->child(u"libraryfolders") : KeyValues::Pair();
+        for (const KeyValues::Pair &entry : list ? list.children() : QList<KeyValues::Pair>()) {
+            const QString library = entry.isBlock() ? entry.text(u"path") : entry.value();
+            if (entry.isBlock() && entry.child(u"mounted") && entry.text(u"mounted") != u'1')
                 continue;
             if (QDir::isAbsolutePath(library) && isFolder(library + QLatin1String("/steamapps")))
                 steamApps << library + QLatin1String("/steamapps");

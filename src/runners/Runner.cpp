@@ -89,6 +89,7 @@ struct Environment {
     bool umuDisabled = false; // Proton: the launcher runs this game without umu
     // The prefix is a default one, taken because the launcher names none.
     enum DefaultPrefix { NotDefault, WineDefault, UmuDefault } defaultPrefix = NotDefault;
+    QString blocked;     // set: why nothing may start in it
 };
 
 // Which of the two programs a start is for.
@@ -108,10 +109,11 @@ Start base(const QString &program, const QString &switchText)
     return start;
 }
 
-QString wineMissing()
+QString steamUnreadable(const Steam::Unreadable &unreadable, const QString &name)
 {
-    return tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start Windows "
-              "programs.");
+    return tr("Steam's %1 cannot be read (%2), so how Steam runs \"%3\" is not known. Make it "
+              "readable, then launch again.")
+        .arg(unreadable.path, unreadable.reason, name);
 }
 
 // Proton's own script, called as Steam calls it.
@@ -121,6 +123,60 @@ void runProtonScript(Start &start, const Environment &env, Role role)
     start.helperArguments = {QLatin1String(verbOf(role))};
     start.environment = {{QStringLiteral("STEAM_COMPAT_DATA_PATH"), env.compatData},
                          {QStringLiteral("STEAM_COMPAT_CLIENT_INSTALL_PATH"), env.steamRoot}};
+}
+
+// A Proton build started as Steam starts it, for a program that joins the
+// game's prefix while the game runs. Builds from 6.3-4 on have the verb for
+// that; older ones would set the prefix up again or wait for the game, so
+// their own Wine runs the program, with what their script sets for a game
+// (ValveSoftware/Proton: proton, init_wine and init_session), as
+// protontricks does (protontricks: src/protontricks/util.py, run_command).
+std::optional<QString> runWithSteamProton(Start &start, const Environment &env, const QString &owner,
+                                         Role role)
+{
+    const Steam::BuildTraits traits = Steam::buildTraits(env.proton);
+    if (traits.unreadable)
+        return tr("The Proton build \"%1\" that runs \"%2\" cannot be read: %3 (%4). Make it "
+                  "readable, then launch again.")
+            .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner, traits.unreadable->path,
+                 traits.unreadable->reason);
+    const QList<QPair<QString, QString>> steamVariables{
+        {QStringLiteral("STEAM_COMPAT_DATA_PATH"), env.compatData},
+        {QStringLiteral("STEAM_COMPAT_CLIENT_INSTALL_PATH"), env.steamRoot}};
+    // Every build has the verb a game starts with.
+    if (role == Role::Game || traits.joinVerb) {
+        runProtonScript(start, env, role);
+        return std::nullopt;
+    }
+    if (traits.wineFolder.isEmpty())
+        return tr("The Proton build \"%1\" that runs \"%2\" is older than 6.3-4 and its own Wine "
+                  "is not unpacked yet. Start \"%2\" once from Steam, then launch again.")
+            .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner);
+    const auto in = [&traits](const char *path) { return QString(traits.wineFolder + QLatin1String(path)); };
+    const auto inFront = [](const char *name, const QString &front) {
+        const QString inherited = qEnvironmentVariable(name);
+        return inherited.isEmpty() ? front : QString(front + u':' + inherited);
+    };
+    start.helper = in("/bin/wine");
+    start.winePrefix = env.prefix;
+    start.environment = steamVariables;
+    start.environment += {
+        {QStringLiteral("WINEDLLPATH"), QString(in("/lib64/wine") + u':' + in("/lib/wine"))},
+        {QStringLiteral("LD_LIBRARY_PATH"), inFront("LD_LIBRARY_PATH", QString(in("/lib64") + u':' + in("/lib")))},
+        {QStringLiteral("PATH"), inFront("PATH", in("/bin"))},
+        {QStringLiteral("WINELOADER"), in("/bin/wine")},
+        {QStringLiteral("WINESERVER"), in("/bin/wineserver")}};
+    if (qEnvironmentVariableIsEmpty("WINEDEBUG"))
+        start.environment.append({QStringLiteral("WINEDEBUG"), QStringLiteral("-all")});
+    for (const QString &variable : traits.setVariables)
+        start.environment.append({variable, QStringLiteral("1")});
+    return std::nullopt;
+}
+
+QString wineMissing()
+{
+    return tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start Windows "
+              "programs.");
 }
 
 // The umu that runs `env`'s build as its launcher would pick it: umu-run
@@ -152,10 +208,8 @@ std::optional<QString> runWithProton(Start &start, const Environment &env, const
                              {QStringLiteral("PROTON_VERB"), QLatin1String(verbOf(role))}};
         return std::nullopt;
     }
-    if (!env.compatData.isEmpty()) {
-        runProtonScript(start, env, role);
-        return std::nullopt;
-    }
+    if (!env.compatData.isEmpty())
+        return runWithSteamProton(start, env, owner, role);
     for (const char *inside : {"/files/bin/wine", "/dist/bin/wine"}) {
         const QString wine = env.proton + QLatin1String(inside);
         if (isExecutableFile(wine)) {
@@ -204,6 +258,8 @@ std::optional<QString> widthRefusal(const QString &program, const QString &wine)
 std::optional<QString> applyEnvironment(Start &start, const Environment &env, const QString &owner,
                                         Role role)
 {
+    if (!env.blocked.isEmpty())
+        return env.blocked;
     if (!env.prefix.isEmpty() && !isFolder(env.prefix)) {
         if (env.kind == Environment::SteamProton)
             return tr("Start \"%1\" once from Steam so that Proton makes its prefix, then launch "
@@ -251,8 +307,7 @@ std::optional<QString> applyEnvironment(Start &start, const Environment &env, co
         }
         if (env.kind == Environment::Proton)
             return runWithProton(start, env, owner, role);
-        runProtonScript(start, env, role);
-        return std::nullopt;
+        return runWithSteamProton(start, env, owner, role);
     }
     return std::nullopt;
 }
@@ -328,6 +383,8 @@ Environment steamEnvironment(const Steam::Game &game)
 {
     Environment env;
     env.kind = Environment::SteamProton;
+    if (game.unreadable)
+        env.blocked = steamUnreadable(*game.unreadable, game.name);
     env.prefix = game.prefix;
     env.proton = game.proton.folder;
     env.buildName = game.proton.name;
@@ -401,12 +458,11 @@ std::optional<QString> lutrisRefusal(const Lutris::Game &game, const QString &na
     return std::nullopt;
 }
 
-// Whether a Steam game runs under Proton at all (a native Linux game has
-// neither a tool nor a prefix).
+// Whether a Steam game runs under Proton at all; one whose files cannot be
+// read is not known to run otherwise.
 bool usesProton(const Steam::Game &game)
 {
-    return !game.proton.folder.isEmpty() || !game.proton.name.isEmpty()
-           || QFileInfo(game.compatData).isDir();
+    return game.usesProton || game.unreadable;
 }
 
 // The environment Windows programs of this launch run in, when the game's
@@ -477,24 +533,58 @@ Side chosenSide(const Choice &choice, const QString &program, const QString &swi
     return inEnvironment(program, switchText, chosenEnvironment(choice, home), owner, role);
 }
 
+// Steam started with `arguments` in place of the program.
+bool steamStarts(Side &side, const Steam::Installation &steam, const QStringList &arguments,
+                 const QString &name)
+{
+    const QStringList command = Steam::command(steam);
+    if (command.isEmpty()) {
+        const char *const program = steam.package == Steam::Package::Flatpak ? "flatpak"
+                                    : steam.package == Steam::Package::Snap  ? "snap"
+                                                                             : "steam";
+        side.refusal = tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
+                          "\"%2\" on the PATH). Install Steam, then launch again.")
+                           .arg(name, QLatin1String(program));
+        return false;
+    }
+    side.start.helper = command.constFirst();
+    side.start.helperArguments = command.mid(1) + arguments;
+    side.start.passProgram = false;
+    return true;
+}
+
 Side throughSteam(const Steam::Installation &steam, const QString &appId, const QString &program,
                   const QString &switchText, const QString &name)
 {
     Side side;
     side.start = base(program, switchText);
     side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
-    const QStringList command = Steam::command(steam);
-    if (command.isEmpty()) {
-        side.refusal = tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
-                          "\"%2\" on the PATH). Install Steam, then launch again.")
-                           .arg(name, steam.flatpak ? QStringLiteral("flatpak")
-                                                    : QStringLiteral("steam"));
+    steamStarts(side, steam, {QStringLiteral("-applaunch"), appId}, name);
+    return side;
+}
+
+// The game's start when Steam knows it: by its app id, or a non-Steam game
+// by its game id (steam://rungameid/, as Steam's own shortcuts start one).
+// Steam passes a non-Steam game no switch: with one, it starts as Steam
+// would start it, in its prefix with its build.
+Side steamGameSide(const Steam::Game &game, const QString &program, const QString &switchText,
+                   const QString &name, const std::optional<Environment> &shared)
+{
+    if (game.unreadable) {
+        Side side;
+        side.start = base(program, switchText);
+        side.refusal = steamUnreadable(*game.unreadable, name);
         return side;
     }
-    side.start.helper = command.constFirst();
-    side.start.helperArguments = command.mid(1);
-    side.start.helperArguments << QStringLiteral("-applaunch") << appId;
-    side.start.passProgram = false;
+    if (game.gameId.isEmpty())
+        return throughSteam(game.steam, game.appId, program, switchText, name);
+    if (!switchText.isEmpty())
+        return shared ? inEnvironment(program, switchText, *shared, name, Role::Game)
+                      : byOwnPath(program, switchText, QString());
+    Side side;
+    side.start = base(program, QString());
+    side.text = tr("Non-Steam game \"%1\" added to Steam: started by Steam").arg(name);
+    steamStarts(side, game.steam, {QString(QLatin1String("steam://rungameid/") + game.gameId)}, name);
     return side;
 }
 
@@ -541,7 +631,7 @@ Plan plan(const Request &request)
     Found found = findLauncher(gamePath.isEmpty() ? trainerPath : gamePath, home);
     if (gameChoice.method == Method::Steam) {
         found = Found();
-        found.steam = Steam::findApp(gameChoice.appId, home);
+        found.steam = Steam::findApp(gameChoice.appId, home, gamePath);
     }
     if (found.steam)
         plan.gameName = found.steam->name;
@@ -579,9 +669,9 @@ Plan plan(const Request &request)
         switch (gameChoice.method) {
         case Method::Automatic:
             if (found.steam) {
-                game = throughSteam(found.steam->steam, found.steam->appId, gamePath,
-                                    request.gameSwitch, name);
-                plan.launcher = Launcher::Steam;
+                game = steamGameSide(*found.steam, gamePath, request.gameSwitch, name, shared);
+                if (!game.start.passProgram) // asked of Steam, not started in its prefix
+                    plan.launcher = Launcher::Steam;
             } else if ((found.lutris || found.heroic) && request.gameSwitch.isEmpty()) {
                 const QStringList command = found.lutris ? Lutris::launchCommand(*found.lutris)
                                                          : Heroic::launchCommand(*found.heroic);
@@ -617,6 +707,8 @@ Plan plan(const Request &request)
             }
             game = throughSteam(steam, gameChoice.appId, gamePath, request.gameSwitch, name);
             plan.launcher = Launcher::Steam;
+            if (found.steam && found.steam->unreadable)
+                game.refusal = steamUnreadable(*found.steam->unreadable, name);
             if (!found.steam && steam.root.isEmpty())
                 game.refusal = tr("Steam is not installed, so it cannot start app %1. Install "
                                   "Steam, or choose another way under Launch Settings.")

@@ -2,10 +2,18 @@
 
 #include "platform/DiskFile.h"
 #include "platform/Process.h"
+#include "runners/BinaryKeyValues.h"
+#include "runners/GamePath.h"
 #include "runners/KeyValues.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <functional>
 
 namespace Steam {
 
@@ -13,13 +21,29 @@ namespace {
 
 const QLatin1String FlatpakId("com.valvesoftware.Steam");
 
-std::optional<KeyValues::Node> readKeyValues(const QString &path, const QStringList &only = {})
-{
-    const Result<QByteArray> read = DiskFile::readFile(path);
-    if (!read.ok())
-        return std::nullopt;
-    return KeyValues::parse(read.value(), only);
-}
+// The largest of each file that is read. Real ones are far smaller: an
+// appmanifest or libraryfolders.vdf a few KB, a compatibilitytool.vdf or a
+// prefix's records less, a large config.vdf a few MB, the shortcuts.vdf of
+// thousands of games a few MB, Proton's script some 100 KB. Past its limit
+// a file is "not found here"; what is kept of one that is read costs at
+// most some seven times its size, and mostly a small part of it.
+constexpr qint64 LibraryListLimit = qint64(1) << 20;
+constexpr qint64 ManifestLimit = qint64(1) << 20;
+constexpr qint64 ConfigLimit = qint64(8) << 20;
+constexpr qint64 ToolManifestLimit = qint64(256) << 10;
+constexpr qint64 ShortcutsLimit = qint64(8) << 20;
+constexpr qint64 PrefixRecordLimit = qint64(64) << 10;
+constexpr qint64 ProtonScriptLimit = qint64(4) << 20;
+
+// How far a folder is looked through for a name in another case, and how
+// many folders a path in another case may lead through: enough for any
+// real library path, and a bound against a hostile tree.
+constexpr int EntriesLooked = 4096;
+constexpr int FoldersLooked = 256;
+constexpr int UsersLooked = 256;
+constexpr int LibrariesLooked = 256;
+
+std::optional<QStringList> g_systemToolFolders;
 
 QString canonical(const QString &path)
 {
@@ -28,12 +52,12 @@ QString canonical(const QString &path)
 
 bool isFolder(const QString &path)
 {
-    return QFileInfo(path).isDir();
+    return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 bool isFile(const QString &path)
 {
-    return QFileInfo(path).isFile();
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 bool isDigits(QStringView text)
@@ -47,35 +71,155 @@ bool isDigits(QStringView text)
     return true;
 }
 
-// `child` lies in `folder` (both absolute and clean) or is it.
-bool isUnder(const QString &child, const QString &folder)
+// A file read, absent (missing, oversized, damaged, not a file: "not found
+// here"), or there and closed to us.
+struct Read {
+    std::optional<QByteArray> data;
+    std::optional<Unreadable> unreadable;
+};
+
+Read readSteamFile(const QString &path, qint64 limit)
 {
-    if (!child.startsWith(folder))
-        return false;
-    return child.size() == folder.size() || folder.endsWith(QLatin1Char('/'))
-           || child.at(folder.size()) == QLatin1Char('/');
+    const Result<QByteArray> read = DiskFile::readFile(path, nullptr, limit);
+    if (read.ok())
+        return {read.value(), std::nullopt};
+    switch (read.code()) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EINVAL:
+    case EFBIG:
+        return {};
+    default:
+        return {std::nullopt, Unreadable{path, read.failure().reason}};
+    }
 }
 
-// The library folders of an installation, its own folder first, each once,
-// links resolved; only those that hold steamapps/.
-QStringList libraries(const Installation &steam)
+// A folder Steam made that is there but that this user may not look into.
+std::optional<Unreadable> closedFolder(const QString &path)
 {
-    QStringList out{steam.root};
-    const auto vdf = readKeyValues(steam.root + QLatin1String("/steamapps/libraryfolders.vdf"));
-    const KeyValues::Node *list = vdf ? vdf->child(u"libraryfolders") : nullptr;
-    if (!list)
+    const QFileInfo info(path);
+    if (info.isDir() && !(info.isReadable() && info.isExecutable()))
+        return Unreadable{path, errorText(EACCES)};
+    return std::nullopt;
+}
+
+// The entries of `folder` named `name` without regard to case, sorted
+// backwards, so that "steamapps" comes before "SteamApps" as protontricks
+// orders them (protontricks: src/protontricks/steam.py,
+// _get_steamapps_subdirs); folders only.
+QStringList caselessFolders(const QString &folder, const QString &name)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (int n = 0; n < EntriesLooked && it.hasNext(); ++n) {
+        it.next();
+        if (it.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            out.append(it.filePath());
+    }
+    std::sort(out.begin(), out.end(), std::greater<QString>());
+    return out;
+}
+
+// The steamapps folder of a library; Steam takes it in any case
+// ("SteamApps" from libraries made on Windows). Empty: none.
+QString steamappsOf(const QString &library)
+{
+    if (library.isEmpty())
+        return {};
+    const QString plain = library + QLatin1String("/steamapps");
+    if (isFolder(plain))
+        return plain;
+    const QStringList found = caselessFolders(library, QStringLiteral("steamapps"));
+    return found.isEmpty() ? QString() : found.constFirst();
+}
+
+// `parts` from `at` on, each folder found as written or else in another
+// case: the first spelling that ends in a library (one with steamapps).
+QString caselessWalk(const QString &at, const QStringList &parts, int index, int *budget)
+{
+    if (index == parts.size())
+        return steamappsOf(at).isEmpty() ? QString() : at;
+    if (--*budget < 0)
+        return {};
+    const QString joined = at.endsWith(u'/') ? QString(at + parts.at(index)) : QString(at + u'/' + parts.at(index));
+    QStringList candidates;
+    if (isFolder(joined))
+        candidates.append(joined);
+    else
+        candidates = caselessFolders(at, parts.at(index));
+    for (const QString &next : std::as_const(candidates)) {
+        const QString found = caselessWalk(next, parts, index + 1, budget);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+// A library folder as libraryfolders.vdf names it, as it is on disk: links
+// resolved and, where the folder is not there as written, found in another
+// case, as Steam matches it (a library listed as /mnt/Games found at
+// /mnt/games; protontricks: src/protontricks/steam.py,
+// resolve_library_folder). Empty: no such library.
+QString libraryFolder(const QString &path)
+{
+    const QString resolved = canonical(path);
+    if (!resolved.isEmpty())
+        return resolved;
+    const QStringList parts = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    int budget = FoldersLooked;
+    return canonical(caselessWalk(QStringLiteral("/"), parts, 0, &budget));
+}
+
+struct Library {
+    QString folder;    // absolute, links resolved
+    QString steamapps; // its steamapps folder, as spelled on disk
+};
+
+struct Libraries {
+    QList<Library> list; // the installation's own first
+    std::optional<Unreadable> unreadable; // libraryfolders.vdf
+};
+
+// The library folders of an installation, each once.
+Libraries librariesOf(const Installation &steam, const QString &home)
+{
+    Libraries out;
+    const QString ownSteamapps = steamappsOf(steam.root);
+    out.list.append({steam.root, ownSteamapps});
+    const Read read = readSteamFile(ownSteamapps + QLatin1String("/libraryfolders.vdf"), LibraryListLimit);
+    out.unreadable = read.unreadable;
+    if (!read.data)
         return out;
-    for (const KeyValues::Node &entry : list->children) {
-        if (!isDigits(entry.key))
+    // Old clients wrote "1" "/path"; newer ones a block with "path".
+    const auto vdf = KeyValues::parse(*read.data, {{QStringLiteral("libraryfolders")}, {}, {QStringLiteral("path")}});
+    const KeyValues::Pair list = vdf ? vdf->child(u"libraryfolders") : KeyValues::Pair();
+    const QString sandboxed = home + QLatin1String("/.local/share/Steam");
+    int looked = 0;
+    for (KeyValues::Pair entry = list.firstChild(); entry; entry = entry.nextSibling()) {
+        if (!isDigits(entry.key()))
             continue; // "contentstatsid" and the like
-        // Old clients wrote "1" "/path"; newer ones a block with "path".
-        const QString path = entry.block ? entry.text(u"path") : entry.value;
+        if (++looked > LibrariesLooked)
+            break;
+        QString path = entry.isBlock() ? entry.text(u"path") : entry.value();
         if (!QDir::isAbsolutePath(path))
             continue;
-        const QString folder = canonical(path);
-        if (!folder.isEmpty() && !out.contains(folder)
-            && isFolder(folder + QLatin1String("/steamapps")))
-            out.append(folder);
+        // Inside its sandbox the Flatpak's own folder is ~/.local/share/
+        // Steam, and its list names it so (protontricks: src/protontricks/
+        // steam.py, resolve_library_folder).
+        if (steam.package == Package::Flatpak && QDir::cleanPath(path) == sandboxed)
+            path = steam.root;
+        const QString folder = libraryFolder(path);
+        if (folder.isEmpty())
+            continue;
+        bool seen = false;
+        for (const Library &l : std::as_const(out.list))
+            seen = seen || l.folder == folder;
+        const QString steamapps = steamappsOf(folder);
+        if (!seen && !steamapps.isEmpty())
+            out.list.append({folder, steamapps});
     }
     return out;
 }
@@ -88,23 +232,44 @@ struct Manifest {
 
 std::optional<Manifest> parseManifest(const QByteArray &data, const QString &appId)
 {
-    const auto acf = KeyValues::parse(data, {QStringLiteral("AppState")});
-    const KeyValues::Node *state = acf ? acf->child(u"AppState") : nullptr;
-    if (!state || !state->block)
+    const auto acf = KeyValues::parse(
+        data, {{QStringLiteral("AppState")},
+               {QStringLiteral("name"), QStringLiteral("installdir"), QStringLiteral("StateFlags"),
+                QStringLiteral("UserConfig")},
+               {QStringLiteral("name")}});
+    const KeyValues::Pair state = acf ? acf->child(u"AppState") : KeyValues::Pair();
+    if (!state.isBlock())
         return std::nullopt;
-    Manifest m{appId, state->text(u"name"), state->text(u"installdir")};
+    // StateFlags bit 1 is Steam's "uninstalled": the files may still be
+    // there, the game is not (the flags: lutris docs/steam.rst;
+    // protontricks passes such manifests over: src/protontricks/steam.py,
+    // SteamApp.from_appmanifest). A missing or unreadable number is no
+    // verdict, as there.
+    bool numeric = false;
+    const qlonglong flags = state.text(u"StateFlags").toLongLong(&numeric);
+    if (numeric && (flags & 1))
+        return std::nullopt;
+    QString name = state.text(u"name");
+    if (name.isEmpty()) // older installations keep it in UserConfig
+        name = state.find({u"UserConfig", u"name"}).value();
+    Manifest m{appId, name, state.text(u"installdir")};
     if (m.installDir.isEmpty() || m.installDir.contains(QLatin1Char('/'))
         || m.installDir == QLatin1String(".") || m.installDir == QLatin1String(".."))
         return std::nullopt;
     return m;
 }
 
-std::optional<Manifest> readManifest(const QString &file, const QString &appId)
+struct ManifestSearch {
+    std::optional<Manifest> manifest;
+    std::optional<Unreadable> unreadable;
+};
+
+ManifestSearch readManifest(const QString &file, const QString &appId)
 {
-    const Result<QByteArray> read = DiskFile::readFile(file);
-    if (!read.ok())
-        return std::nullopt;
-    return parseManifest(read.value(), appId);
+    const Read read = readSteamFile(file, ManifestLimit);
+    if (!read.data)
+        return {std::nullopt, read.unreadable};
+    return {parseManifest(*read.data, appId), std::nullopt};
 }
 
 // Whether `data` may name `folder` (as UTF-8, ASCII letters lowered):
@@ -117,10 +282,11 @@ bool mayName(const QByteArray &data, const QByteArray &folder)
 
 // The manifest in `library` whose installdir is `folder`: the same spelling
 // first, then one that differs only in case (the library was copied from a
-// case-insensitive file system, or the manifest written by hand).
-std::optional<Manifest> manifestFor(const QString &library, const QString &folder)
+// case-insensitive file system, or the manifest written by hand). A
+// manifest that cannot be read is reported when no other names the folder.
+ManifestSearch manifestFor(const Library &library, const QString &folder)
 {
-    const QDir steamapps(library + QLatin1String("/steamapps"));
+    const QDir steamapps(library.steamapps);
     const QStringList files = steamapps.entryList({QStringLiteral("appmanifest_*.acf")},
                                                   QDir::Files, QDir::Name);
     // Non-ASCII letters differ in case in ways a byte search cannot see.
@@ -130,23 +296,27 @@ std::optional<Manifest> manifestFor(const QString &library, const QString &folde
         ascii = ascii && uchar(c) < 0x80;
     const QByteArray wanted = ascii ? utf8.toLower() : QByteArray();
     std::optional<Manifest> caseless;
+    std::optional<Unreadable> unreadable;
     for (const QString &file : files) {
         const QString appId = file.mid(12, file.size() - 12 - 4);
         if (!isDigits(appId))
             continue;
-        const Result<QByteArray> read = DiskFile::readFile(steamapps.filePath(file));
-        if (!read.ok() || !mayName(read.value(), wanted))
+        const Read read = readSteamFile(steamapps.filePath(file), ManifestLimit);
+        if (read.unreadable && !unreadable)
+            unreadable = read.unreadable;
+        if (!read.data || !mayName(*read.data, wanted))
             continue;
-        const QByteArray &data = read.value();
-        auto m = parseManifest(data, appId);
+        auto m = parseManifest(*read.data, appId);
         if (!m)
             continue;
         if (m->installDir == folder)
-            return m;
+            return {m, std::nullopt};
         if (!caseless && m->installDir.compare(folder, Qt::CaseInsensitive) == 0)
             caseless = std::move(m);
     }
-    return caseless;
+    if (caseless)
+        return {caseless, std::nullopt};
+    return {std::nullopt, unreadable};
 }
 
 // Valve's own Proton builds, as config.vdf names them, the app each is
@@ -178,60 +348,123 @@ const OfficialTool officialTools[] = {
 // A build folder counts once it holds the script Steam runs.
 bool isBuild(const QString &folder)
 {
-    return !folder.isEmpty() && isFile(folder + QLatin1String("/proton"));
+    return isFile(folder + QLatin1String("/proton"));
 }
 
 struct CustomTool {
     QString name;    // internal, as config.vdf names it
     QString display; // as Steam shows it
-    QString folder;  // absolute, links resolved
+    QString folder;  // absolute, clean (links not resolved yet)
 };
 
-// The tools the user installed into compatibilitytools.d, one folder each
-// with its compatibilitytool.vdf.
-QList<CustomTool> customTools(const Installation &steam)
+struct CustomTools {
+    QList<CustomTool> list; // a later one wins a name over an earlier
+    QList<Unreadable> unreadable;
+};
+
+// The folders Steam registers compatibility tools from, in its order; a
+// tool of the same name in a later folder replaces the earlier one, so the
+// Steam folder's own always wins (Valve's word on steam-for-linux issue
+// 6310; protontricks: src/protontricks/steam.py, get_compat_tool_dirs). A
+// Flatpak or Snap Steam sees only its own folder: the system's paths and
+// ~/.steam are others inside its sandbox.
+QStringList toolFolders(const Installation &steam, const QString &home)
 {
-    QList<CustomTool> out;
-    const QDir tools(steam.root + QLatin1String("/compatibilitytools.d"));
-    const QStringList folders =
-        tools.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
-    for (const QString &sub : folders) {
-        const QString base = tools.filePath(sub);
-        const auto vdf = readKeyValues(base + QLatin1String("/compatibilitytool.vdf"));
-        const KeyValues::Node *list = vdf ? vdf->find({u"compatibilitytools", u"compat_tools"}) : nullptr;
-        if (!list)
+    QStringList out;
+    if (steam.package == Package::Native) {
+        out = g_systemToolFolders.value_or(QStringList{QStringLiteral("/usr/share/steam/compatibilitytools.d"),
+                                                       QStringLiteral("/usr/local/share/steam/compatibilitytools.d")});
+        const QString extra = qEnvironmentVariable("STEAM_EXTRA_COMPAT_TOOLS_PATHS");
+        for (const QString &folder : extra.split(u':', Qt::SkipEmptyParts))
+            if (QDir::isAbsolutePath(folder))
+                out.append(QDir::cleanPath(folder));
+        out.append(home + QLatin1String("/.steam/root/compatibilitytools.d"));
+    }
+    out.append(steam.root + QLatin1String("/compatibilitytools.d"));
+    // ~/.steam/root is mostly the Steam folder itself: each folder once,
+    // where it counts most.
+    QStringList unique;
+    for (auto folder = out.crbegin(); folder != out.crend(); ++folder) {
+        const QString resolved = canonical(*folder);
+        if (!resolved.isEmpty() && !unique.contains(resolved))
+            unique.prepend(resolved);
+    }
+    return unique;
+}
+
+// The tool a compatibilitytool.vdf declares (Valve's template declares one;
+// protontricks takes the first: src/protontricks/steam.py,
+// get_custom_compat_tool_installations_in_dir). Its install_path is "."
+// for a manifest in the tool's own folder, else the tool's folder relative
+// to the manifest's (for one directly in compatibilitytools.d) or
+// absolute.
+void addTool(const QString &manifest, CustomTools &out)
+{
+    const Read read = readSteamFile(manifest, ToolManifestLimit);
+    if (read.unreadable)
+        out.unreadable.append(*read.unreadable);
+    if (!read.data)
+        return;
+    const auto vdf = KeyValues::parse(*read.data, {{QStringLiteral("compatibilitytools")},
+                                                   {QStringLiteral("compat_tools")},
+                                                   {},
+                                                   {QStringLiteral("install_path"), QStringLiteral("display_name")}});
+    const KeyValues::Pair tool =
+        vdf ? vdf->find({u"compatibilitytools", u"compat_tools"}).firstChild() : KeyValues::Pair();
+    const QString name = tool.key();
+    const QString install = tool.text(u"install_path");
+    if (!tool.isBlock() || name.isEmpty() || install.isEmpty())
+        return;
+    const QString display = tool.text(u"display_name");
+    out.list.append({name, display.isEmpty() ? name : display,
+                     QDir::cleanPath(QFileInfo(manifest).absoluteDir().filePath(install))});
+}
+
+// Every tool this installation's Steam registers: a compatibilitytool.vdf
+// in each tool's folder, and any *.vdf directly in a tools folder.
+CustomTools customTools(const Installation &steam, const QString &home)
+{
+    CustomTools out;
+    for (const QString &folder : toolFolders(steam, home)) {
+        const QDir tools(folder);
+        if (!tools.exists())
             continue;
-        for (const KeyValues::Node &tool : list->children) {
-            if (!tool.block || tool.key.isEmpty())
-                continue;
-            const QString install = tool.text(u"install_path");
-            const QString folder = QDir::cleanPath(QDir(base).filePath(install.isEmpty() ? QStringLiteral(".") : install));
-            const QString display = tool.text(u"display_name");
-            out.append({tool.key, display.isEmpty() ? tool.key : display, canonical(folder)});
+        QStringList manifests;
+        QDirIterator subs(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (int n = 0; n < EntriesLooked && subs.hasNext(); ++n) {
+            const QString manifest = subs.next() + QLatin1String("/compatibilitytool.vdf");
+            if (QFileInfo::exists(manifest))
+                manifests.append(manifest);
         }
+        QDirIterator direct(folder, {QStringLiteral("*.vdf")}, QDir::Files);
+        for (int n = 0; n < EntriesLooked && direct.hasNext(); ++n)
+            manifests.append(direct.next());
+        manifests.sort();
+        for (const QString &manifest : std::as_const(manifests))
+            addTool(manifest, out);
     }
     return out;
 }
 
 // The official build installed as app `appId` in one of `libs`.
-Proton officialBuild(const OfficialTool &tool, const QStringList &libs)
+Proton officialBuild(const OfficialTool &tool, const QList<Library> &libs)
 {
     const QString appId = QString::fromLatin1(tool.appId);
-    for (const QString &lib : libs) {
-        const auto m = readManifest(
-            QString(lib + QLatin1String("/steamapps/appmanifest_") + appId + QLatin1String(".acf")), appId);
-        if (!m)
+    for (const Library &lib : libs) {
+        const ManifestSearch found =
+            readManifest(QString(lib.steamapps + QLatin1String("/appmanifest_") + appId + QLatin1String(".acf")), appId);
+        if (!found.manifest)
             continue;
-        const QString folder = canonical(lib + QLatin1String("/steamapps/common/") + m->installDir);
+        const QString folder = canonical(lib.steamapps + QLatin1String("/common/") + found.manifest->installDir);
         if (isBuild(folder))
-            return {folder, m->name.isEmpty() ? m->installDir : m->name};
+            return {folder, found.manifest->name.isEmpty() ? found.manifest->installDir : found.manifest->name};
     }
     // Without its manifest (a copied library, a damaged file) the folder
     // Steam would have made still tells it; a beta branch adds " (Beta)".
     const QString plain = QString::fromLatin1(tool.folder);
-    for (const QString &lib : libs) {
+    for (const Library &lib : libs) {
         for (const QString &name : {plain, QString(plain + QLatin1String(" (Beta)"))}) {
-            const QString folder = canonical(lib + QLatin1String("/steamapps/common/") + name);
+            const QString folder = canonical(lib.steamapps + QLatin1String("/common/") + name);
             if (isBuild(folder))
                 return {folder, name};
         }
@@ -239,27 +472,37 @@ Proton officialBuild(const OfficialTool &tool, const QStringList &libs)
     return {QString(), plain};
 }
 
+struct Build {
+    Proton proton;
+    std::optional<Unreadable> unreadable;
+};
+
 // The build a tool name from config.vdf stands for; a tool that is not
 // installed keeps its name with an empty folder.
-Proton toolBuild(const QString &name, const Installation &steam, const QStringList &libs)
+Build toolBuild(const QString &name, const CustomTools &tools, const QList<Library> &libs)
 {
-    for (const CustomTool &tool : customTools(steam)) {
-        if (tool.name == name)
-            return {isBuild(tool.folder) ? tool.folder : QString(), tool.display};
+    for (auto tool = tools.list.crbegin(); tool != tools.list.crend(); ++tool) {
+        if (tool->name == name) {
+            const QString folder = canonical(tool->folder);
+            return {{isBuild(folder) ? folder : QString(), tool->display}, std::nullopt};
+        }
     }
     for (const OfficialTool &tool : officialTools) {
         if (name == QLatin1String(tool.name))
-            return officialBuild(tool, libs);
+            return {officialBuild(tool, libs), std::nullopt};
     }
-    return {QString(), name};
+    // It may be the one declared in the manifest that could not be read.
+    if (!tools.unreadable.isEmpty())
+        return {{QString(), name}, tools.unreadable.constFirst()};
+    return {{QString(), name}, std::nullopt};
 }
 
 // How the user knows the build in `folder`.
-QString buildName(const QString &folder, const Installation &steam, const QStringList &libs)
+QString buildName(const QString &folder, const CustomTools &tools, const QList<Library> &libs)
 {
-    for (const CustomTool &tool : customTools(steam)) {
-        if (tool.folder == folder)
-            return tool.display;
+    for (auto tool = tools.list.crbegin(); tool != tools.list.crend(); ++tool) {
+        if (tool->folder == folder || canonical(tool->folder) == folder)
+            return tool->display;
     }
     for (const OfficialTool &tool : officialTools) {
         const Proton p = officialBuild(tool, libs);
@@ -271,14 +514,13 @@ QString buildName(const QString &folder, const Installation &steam, const QStrin
 
 // The build the prefix was last set up by: Proton writes config_info with
 // its version on the first line and then paths into the build's files/
-// (dist/ before Proton 5.13) folder, such as its fonts and libraries.
-QString prefixBuild(const QString &compatData)
+// (dist/ before Proton 9.0) folder, such as its fonts and libraries.
+Build prefixBuild(const QString &compatData)
 {
-    const Result<QByteArray> read = DiskFile::readFile(compatData + QLatin1String("/config_info"));
-    if (!read.ok())
-        return {};
-    const QByteArray &data = read.value();
-    const QList<QByteArray> lines = data.split('\n');
+    const Read read = readSteamFile(compatData + QLatin1String("/config_info"), PrefixRecordLimit);
+    if (!read.data)
+        return {{}, read.unreadable};
+    const QList<QByteArray> lines = read.data->split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString line = QString::fromUtf8(lines.at(i)).trimmed();
         if (!line.startsWith(QLatin1Char('/')))
@@ -288,7 +530,7 @@ QString prefixBuild(const QString &compatData)
             for (qsizetype at = line.lastIndexOf(mark); at > 0; at = line.lastIndexOf(mark, at - 1)) {
                 const QString folder = canonical(line.left(at));
                 if (isBuild(folder))
-                    return folder;
+                    return {{folder, QString()}, std::nullopt};
             }
         }
     }
@@ -299,10 +541,10 @@ QString prefixBuild(const QString &compatData)
 QString prefixVersion(const QString &compatData)
 {
     for (const QLatin1String file : {QLatin1String("/version"), QLatin1String("/config_info")}) {
-        const Result<QByteArray> read = DiskFile::readFile(compatData + file);
-        if (!read.ok())
+        const Read read = readSteamFile(compatData + file, PrefixRecordLimit);
+        if (!read.data)
             continue;
-        const QByteArray &data = read.value();
+        const QByteArray &data = *read.data;
         const QString first = QString::fromUtf8(data.left(data.indexOf('\n'))).trimmed();
         if (!first.isEmpty() && first.size() <= 200)
             return first;
@@ -310,92 +552,326 @@ QString prefixVersion(const QString &compatData)
     return {};
 }
 
-Proton protonFor(const Installation &steam, const QStringList &libs, const QString &appId,
-                 const QString &compatData)
+// Valve's tools for native games (the Steam Linux Runtime containers) are
+// chosen the same way as Proton but run no Windows program.
+bool isLinuxRuntime(const QString &tool)
 {
-    const QString recorded = prefixBuild(compatData);
-    if (!recorded.isEmpty())
-        return {recorded, buildName(recorded, steam, libs)};
-
-    const bool ranUnderProton = isFolder(compatData + QLatin1String("/pfx"))
-                                || isFile(compatData + QLatin1String("/version"))
-                                || isFile(compatData + QLatin1String("/config_info"));
-    const auto config = readKeyValues(
-        steam.root + QLatin1String("/config/config.vdf"),
-        {QStringLiteral("InstallConfigStore"), QStringLiteral("Software"), QStringLiteral("Valve"),
-         QStringLiteral("Steam"), QStringLiteral("CompatToolMapping")});
-    const KeyValues::Node *mapping =
-        config ? config->find({u"InstallConfigStore", u"Software", u"Valve", u"Steam", u"CompatToolMapping"})
-               : nullptr;
-    QString tool;
-    if (mapping) {
-        if (const KeyValues::Node *own = mapping->child(appId))
-            tool = own->text(u"name");
-        // The default tool runs only games that have no Linux build of their
-        // own; a game that never ran under Proton and has no choice of its
-        // own is taken as one of those that do.
-        if (tool.isEmpty() && ranUnderProton) {
-            if (const KeyValues::Node *all = mapping->child(u"0"))
-                tool = all->text(u"name");
-        }
-    }
-    if (!tool.isEmpty())
-        return toolBuild(tool, steam, libs);
-    if (ranUnderProton)
-        return {QString(), prefixVersion(compatData)};
-    return {};
+    return tool.startsWith(QLatin1String("steamlinuxruntime"), Qt::CaseInsensitive);
 }
 
-Game makeGame(const Installation &steam, const QStringList &libs, const QString &library,
-              const Manifest &m, const QString &folder)
+// Whether the game is a Windows program: its program says so when it is
+// there, else a prefix that Proton set up for it.
+bool isWindowsGame(const QString &program, bool ranUnderProton)
+{
+    if (isFile(program))
+        return Process::isWindowsExecutable(program);
+    return ranUnderProton;
+}
+
+struct Choice {
+    bool usesProton = false;
+    Proton proton;
+    std::optional<Unreadable> unreadable;
+};
+
+// The build Steam will run the game with, as Steam chooses it: the tool
+// chosen for the game in config.vdf's CompatToolMapping, else for a
+// Windows game the one chosen for all other titles ("0"). A non-Steam game
+// runs under a tool only when one is chosen for it. The prefix's records
+// tell only what ran last, so they decide only when no choice names a
+// build.
+Choice chooseBuild(const Installation &steam, const QList<Library> &libs, const QString &home,
+                   const QString &appId, const QString &compatData, const QString &program,
+                   bool shortcut)
+{
+    Choice out;
+    const bool ran = isFolder(compatData + QLatin1String("/pfx"))
+                     || isFile(compatData + QLatin1String("/version"))
+                     || isFile(compatData + QLatin1String("/config_info"));
+    const bool windows = isWindowsGame(program, ran);
+
+    const Read config = readSteamFile(steam.root + QLatin1String("/config/config.vdf"), ConfigLimit);
+    if (config.unreadable && (windows || ran || shortcut)) {
+        out.usesProton = true;
+        out.unreadable = config.unreadable;
+        return out;
+    }
+    QString tool;
+    if (config.data) {
+        const auto vdf = KeyValues::parse(
+            *config.data, {{QStringLiteral("InstallConfigStore")}, {QStringLiteral("Software")},
+                           {QStringLiteral("Valve")}, {QStringLiteral("Steam")},
+                           {QStringLiteral("CompatToolMapping")}, {appId, QStringLiteral("0")},
+                           {QStringLiteral("name")}});
+        const KeyValues::Pair mapping =
+            vdf ? vdf->find({u"InstallConfigStore", u"Software", u"Valve", u"Steam", u"CompatToolMapping"})
+                : KeyValues::Pair();
+        tool = mapping.child(appId).text(u"name");
+        if (tool.isEmpty() && windows && !shortcut)
+            tool = mapping.child(u"0").text(u"name");
+    }
+    if (isLinuxRuntime(tool) || (tool.isEmpty() && (shortcut || !windows)))
+        return out;
+
+    out.usesProton = true;
+    const CustomTools tools = customTools(steam, home);
+    if (!tool.isEmpty()) {
+        const Build build = toolBuild(tool, tools, libs);
+        out.proton = build.proton;
+        out.unreadable = build.unreadable;
+        return out;
+    }
+    if (!ran)
+        return out;
+    const Build recorded = prefixBuild(compatData);
+    if (recorded.unreadable) {
+        out.unreadable = recorded.unreadable;
+        return out;
+    }
+    if (!recorded.proton.folder.isEmpty())
+        out.proton = {recorded.proton.folder, buildName(recorded.proton.folder, tools, libs)};
+    else
+        out.proton = {QString(), prefixVersion(compatData)};
+    return out;
+}
+
+// Fills in where the game's prefix is and which build runs it.
+void settleProton(Game &g, const QList<Library> &libs, const QString &home, const QString &program,
+                  bool shortcut)
+{
+    g.prefix = g.compatData + QLatin1String("/pfx");
+    Choice choice = chooseBuild(g.steam, libs, home, g.appId, g.compatData, program, shortcut);
+    g.usesProton = choice.usesProton;
+    g.proton = choice.proton;
+    g.unreadable = choice.unreadable;
+    if (g.usesProton && !g.unreadable) {
+        for (const QString &folder : {QString(QFileInfo(g.compatData).path()), g.compatData, g.prefix}) {
+            if ((g.unreadable = closedFolder(folder)))
+                break;
+        }
+    }
+}
+
+// The compatdata folder `appId` has in one of `libs`, `first`'s before the
+// others (a prefix made before the game moved stays where it was); none:
+// where Steam will make it, in `first`.
+QString compatDataFor(const QString &appId, const Library &first, const QList<Library> &libs)
+{
+    const QString tail = QLatin1String("/compatdata/") + appId;
+    if (isFolder(first.steamapps + tail))
+        return first.steamapps + tail;
+    for (const Library &other : libs) {
+        if (isFolder(other.steamapps + tail))
+            return other.steamapps + tail;
+    }
+    return first.steamapps + tail;
+}
+
+Game makeGame(const Installation &steam, const QList<Library> &libs, const Library &library,
+              const Manifest &m, const QString &folder, const QString &program, const QString &home)
+{
+    Game g;
+    g.steam = steam;
+    g.library = library.folder;
+    g.appId = m.appId;
+    g.name = m.name.isEmpty() ? folder : m.name;
+    g.installDir = library.steamapps + QLatin1String("/common/") + folder;
+    g.compatData = compatDataFor(m.appId, library, libs);
+    settleProton(g, libs, home, program, false);
+    return g;
+}
+
+// A game whose deciding file cannot be read: only where it lies is known.
+Game unreadableGame(const Installation &steam, const QString &library, const QString &installDir,
+                    const Unreadable &unreadable)
 {
     Game g;
     g.steam = steam;
     g.library = library;
-    g.appId = m.appId;
-    g.name = m.name.isEmpty() ? folder : m.name;
-    g.installDir = library + QLatin1String("/steamapps/common/") + folder;
-    // Steam keeps the prefix in the game's library, but one made before the
-    // game moved stays where it was.
-    const QString tail = QString(QLatin1String("/steamapps/compatdata/") + m.appId);
-    g.compatData = library + tail;
-    if (!isFolder(g.compatData)) {
-        for (const QString &other : libs) {
-            if (isFolder(other + tail)) {
-                g.compatData = other + tail;
-                break;
-            }
-        }
-    }
-    g.prefix = g.compatData + QLatin1String("/pfx");
-    g.proton = protonFor(steam, libs, m.appId, g.compatData);
+    g.installDir = installDir;
+    g.name = QFileInfo(installDir).fileName();
+    g.unreadable = unreadable;
     return g;
 }
 
+// zlib's CRC-32, by which Steam derives a non-Steam game's id from its
+// program and name when the file holds none.
+quint32 crc32(const QByteArray &data)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QString unquoted(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'"') && trimmed.endsWith(u'"'))
+        return trimmed.mid(1, trimmed.size() - 2);
+    return trimmed;
+}
+
+// The 32-bit id of a non-Steam game: what the file holds (written as a
+// signed number), else what Steam derives from the program as written and
+// the name (protontricks: src/protontricks/steam.py,
+// get_custom_windows_shortcuts and get_appid_from_shortcut).
+quint32 shortcutId(const KeyValues::Pair &shortcut)
+{
+    const KeyValues::Pair stored = shortcut.child(u"appid");
+    if (stored && !stored.isBlock()) {
+        bool ok = false;
+        const qlonglong value = stored.value().toLongLong(&ok);
+        if (ok)
+            return quint32(value & 0xFFFFFFFF);
+    }
+    return crc32(shortcut.text(u"exe").toUtf8() + shortcut.text(u"AppName").toUtf8()) | 0x80000000u;
+}
+
+// The non-Steam game, added to one of the installations, whose program is
+// `place`: each user's userdata/<id>/config/shortcuts.vdf, binary
+// KeyValues, lists them under "shortcuts".
+std::optional<Game> findShortcut(const GamePath::Place &place, const QString &program,
+                                 const QList<Installation> &all, const QList<Libraries> &libraries,
+                                 const QString &home)
+{
+    std::optional<Game> unreadable;
+    const QString fileName = QFileInfo(place.clean).fileName();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Installation &steam = all.at(i);
+        const QDir userdata(steam.root + QLatin1String("/userdata"));
+        QStringList users = userdata.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        if (users.size() > UsersLooked)
+            users = users.mid(0, UsersLooked);
+        for (const QString &user : std::as_const(users)) {
+            if (!isDigits(user))
+                continue;
+            const QString file = userdata.filePath(user + QLatin1String("/config/shortcuts.vdf"));
+            const Read read = readSteamFile(file, ShortcutsLimit);
+            if (read.unreadable && !unreadable)
+                unreadable = unreadableGame(steam, steam.root, QFileInfo(program).path(), *read.unreadable);
+            if (!read.data)
+                continue;
+            const auto vdf = BinaryKeyValues::parse(
+                *read.data, {{QStringLiteral("shortcuts")},
+                             {},
+                             {QStringLiteral("appid"), QStringLiteral("AppName"), QStringLiteral("exe"),
+                              QStringLiteral("StartDir")}});
+            const KeyValues::Pair list = vdf ? vdf->child(u"shortcuts") : KeyValues::Pair();
+            for (KeyValues::Pair shortcut = list.firstChild(); shortcut; shortcut = shortcut.nextSibling()) {
+                // Steam writes the program in quotes. Only a program of the
+                // game's file name is looked up on disk, so that a list of
+                // many thousands costs no more than reading it.
+                const QString exe = QDir::cleanPath(unquoted(shortcut.text(u"exe")));
+                if (!shortcut.isBlock() || !QDir::isAbsolutePath(exe)
+                    || (exe != place.clean && exe != place.canonical
+                        && !(QFileInfo(exe).fileName() == fileName && place.sameAs(exe))))
+                    continue;
+                const quint32 id = shortcutId(shortcut);
+                const QList<Library> &libs = libraries.at(i).list;
+                Game g;
+                g.steam = steam;
+                g.appId = QString::number(id);
+                g.gameId = QString::number((quint64(id) << 32) | 0x02000000u);
+                g.name = shortcut.text(u"AppName");
+                if (g.name.isEmpty())
+                    g.name = QFileInfo(exe).completeBaseName();
+                const QString start = unquoted(shortcut.text(u"StartDir"));
+                g.installDir = QDir::isAbsolutePath(start) ? QDir::cleanPath(start) : QFileInfo(exe).path();
+                g.compatData = compatDataFor(g.appId, libs.constFirst(), libs);
+                g.library = QFileInfo(g.compatData).path();
+                for (const Library &lib : libs) {
+                    if (g.compatData.startsWith(lib.steamapps + u'/'))
+                        g.library = lib.folder;
+                }
+                settleProton(g, libs, home, program, true);
+                return g;
+            }
+        }
+    }
+    // An unreadable list may hold the game: a Windows program must not be
+    // planned outside its prefix on a guess.
+    if (unreadable && isWindowsGame(program, false))
+        return unreadable;
+    return std::nullopt;
+}
+
+// The game folder of a path shaped like one inside a Steam library
+// (<library>/steamapps/common/<folder>/...); empty: it is not.
+QString libraryGameFolder(const QString &path)
+{
+    const QLatin1String common("/steamapps/common/");
+    const qsizetype at = path.indexOf(common, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + common.size();
+    if (from >= path.size() || path.at(from) == u'/')
+        return {};
+    const qsizetype slash = path.indexOf(u'/', from);
+    return slash < 0 ? path : path.left(slash);
+}
+
 } // namespace
+
+namespace Testing {
+
+void setSystemToolFolders(std::optional<QStringList> folders)
+{
+    g_systemToolFolders = std::move(folders);
+}
+
+} // namespace Testing
 
 QList<Installation> installations(const QString &home)
 {
     QList<Installation> out;
     if (!QDir::isAbsolutePath(home))
         return out;
-    const QString flatpakHome = canonical(home + QLatin1String("/.var/app/") + FlatpakId);
-    const QString candidates[] = {
-        home + QLatin1String("/.local/share/Steam"),
-        home + QLatin1String("/.steam/steam"),
-        home + QLatin1String("/.steam/root"),
-        home + QLatin1String("/.var/app/") + FlatpakId + QLatin1String("/.local/share/Steam"),
+    const QString flatpak = home + QLatin1String("/.var/app/") + FlatpakId + QLatin1String("/.local/share/Steam");
+    // The Snap keeps its home in ~/snap/steam/common, or under ~/.snap/data
+    // with snapd's hidden-folder option (protontricks:
+    // src/protontricks/steam.py, SNAP_STEAM_DIRS).
+    const QString snaps[] = {home + QLatin1String("/snap/steam/common/.local/share/Steam"),
+                             home + QLatin1String("/.snap/data/steam/common/.local/share/Steam")};
+    const std::pair<QString, Package> candidates[] = {
+        {home + QLatin1String("/.local/share/Steam"), Package::Native},
+        {home + QLatin1String("/.steam/steam"), Package::Native},
+        {home + QLatin1String("/.steam/root"), Package::Native},
+        {flatpak, Package::Flatpak},
+        {snaps[0], Package::Snap},
+        {snaps[1], Package::Snap},
     };
-    for (const QString &candidate : candidates) {
+    const QString flatpakHome = canonical(home + QLatin1String("/.var/app/") + FlatpakId);
+    const QString snapHomes[] = {canonical(home + QLatin1String("/snap/steam")),
+                                 canonical(home + QLatin1String("/.snap/data/steam"))};
+    for (const auto &[candidate, kind] : candidates) {
         const QString root = canonical(candidate);
-        if (root.isEmpty() || !isFolder(root + QLatin1String("/steamapps")))
+        if (root.isEmpty() || steamappsOf(root).isEmpty())
             continue;
         bool seen = false;
         for (const Installation &i : std::as_const(out))
             seen = seen || i.root == root;
         if (seen)
             continue;
-        out.append({root, !flatpakHome.isEmpty() && isUnder(root, flatpakHome)});
+        // A link may lead from ~/.steam into a sandbox's folder: where the
+        // folder lies says which Steam it is.
+        Package package = kind;
+        if (!flatpakHome.isEmpty() && GamePath::within(root, flatpakHome))
+            package = Package::Flatpak;
+        for (const QString &snapHome : snapHomes)
+            if (!snapHome.isEmpty() && GamePath::within(root, snapHome))
+                package = Package::Snap;
+        out.append({root, package});
     }
     return out;
 }
@@ -409,36 +885,70 @@ std::optional<Game> findGame(const QString &path, const QString &home)
     if (!resolved.isEmpty() && resolved != forms.first())
         forms.append(resolved);
 
-    for (const Installation &steam : installations(home)) {
-        const QStringList libs = libraries(steam);
-        for (const QString &library : libs) {
-            const QString common = library + QLatin1String("/steamapps/common/");
+    const QList<Installation> all = installations(home);
+    QList<Libraries> libraries;
+    struct Hit {
+        qsizetype steam;
+        Library library;
+        Manifest manifest;
+        QString folder;
+    };
+    std::optional<Hit> hit;
+    std::optional<Game> unreadable;
+    for (qsizetype i = 0; i < all.size() && !(hit && hit->library.folder == all.at(hit->steam).root); ++i) {
+        const Installation &steam = all.at(i);
+        libraries.append(librariesOf(steam, home));
+        for (const Library &library : std::as_const(libraries.last().list)) {
+            const QString common = library.steamapps + QLatin1String("/common/");
             for (const QString &form : std::as_const(forms)) {
                 if (!form.startsWith(common))
                     continue;
                 const QString folder = form.mid(common.size()).section(QLatin1Char('/'), 0, 0);
                 if (folder.isEmpty())
                     continue;
-                if (const auto m = manifestFor(library, folder))
-                    return makeGame(steam, libs, library, *m, folder);
+                const ManifestSearch search = manifestFor(library, folder);
+                if (search.manifest) {
+                    // The library's own Steam before one that only lists it.
+                    if (!hit || (library.folder == steam.root && hit->library.folder != all.at(hit->steam).root))
+                        hit = Hit{i, library, *search.manifest, folder};
+                } else if (search.unreadable && !unreadable) {
+                    unreadable = unreadableGame(steam, library.folder, common + folder, *search.unreadable);
+                }
             }
         }
     }
-    return std::nullopt;
+    if (hit) {
+        // Every library list is wanted for the prefix search.
+        for (qsizetype i = libraries.size(); i < all.size(); ++i)
+            libraries.append(librariesOf(all.at(i), home));
+        return makeGame(all.at(hit->steam), libraries.at(hit->steam).list, hit->library, hit->manifest,
+                        hit->folder, forms.first(), home);
+    }
+    if (unreadable)
+        return unreadable;
+    // In a library that a list which cannot be read may name.
+    const QString gameFolder = libraryGameFolder(forms.first());
+    for (qsizetype i = 0; i < all.size() && !gameFolder.isEmpty(); ++i) {
+        if (const auto &list = libraries.at(i).unreadable)
+            return unreadableGame(all.at(i), QString(), gameFolder, *list);
+    }
+    return findShortcut(GamePath::Place(forms.first()), forms.first(), all, libraries, home);
 }
 
-std::optional<Game> findApp(const QString &appId, const QString &home)
+std::optional<Game> findApp(const QString &appId, const QString &home, const QString &program)
 {
     if (!isDigits(appId) || appId.size() > 10)
         return std::nullopt;
     for (const Installation &steam : installations(home)) {
-        const QStringList libs = libraries(steam);
-        for (const QString &library : libs) {
-            const auto m = readManifest(QString(library + QLatin1String("/steamapps/appmanifest_") + appId
-                                                + QLatin1String(".acf")),
-                                        appId);
-            if (m)
-                return makeGame(steam, libs, library, *m, m->installDir);
+        const Libraries libs = librariesOf(steam, home);
+        for (const Library &library : libs.list) {
+            const QString file = library.steamapps + QLatin1String("/appmanifest_") + appId + QLatin1String(".acf");
+            const ManifestSearch found = readManifest(file, appId);
+            if (found.unreadable)
+                return unreadableGame(steam, library.folder, QString(), *found.unreadable);
+            if (found.manifest)
+                return makeGame(steam, libs.list, library, *found.manifest, found.manifest->installDir,
+                                program, home);
         }
     }
     return std::nullopt;
@@ -446,14 +956,54 @@ std::optional<Game> findApp(const QString &appId, const QString &home)
 
 QStringList command(const Installation &steam)
 {
-    if (steam.flatpak) {
+    switch (steam.package) {
+    case Package::Flatpak: {
         const QString flatpak = Process::findExecutable(QStringLiteral("flatpak"));
         if (flatpak.isEmpty())
             return {};
         return {flatpak, QStringLiteral("run"), QString(FlatpakId)};
     }
+    case Package::Snap: {
+        // The snap's app "steam", as its desktop file and /snap/bin/steam
+        // (a link to snap itself) start it.
+        const QString snap = Process::findExecutable(QStringLiteral("snap"));
+        if (!snap.isEmpty())
+            return {snap, QStringLiteral("run"), QStringLiteral("steam")};
+        const QFileInfo wrapper(QStringLiteral("/snap/bin/steam"));
+        return wrapper.isExecutable() ? QStringList{wrapper.absoluteFilePath()} : QStringList();
+    }
+    case Package::Native:
+        break;
+    }
     const QString program = Process::findExecutable(QStringLiteral("steam"));
     return program.isEmpty() ? QStringList() : QStringList{program};
+}
+
+BuildTraits buildTraits(const QString &folder)
+{
+    BuildTraits out;
+    const Read script = readSteamFile(folder + QLatin1String("/proton"), ProtonScriptLimit);
+    out.unreadable = script.unreadable;
+    const QByteArray text = script.data.value_or(QByteArray());
+    // The script's own dispatch on its first argument names each verb it
+    // knows; no older script has the word at all (ValveSoftware/Proton:
+    // proton, from tag proton-6.3-4 on).
+    out.joinVerb = text.contains("runinprefix");
+    // files/ is what newer builds ship; where both are there, dist/ is what
+    // an older version left (protontricks: src/protontricks/steam.py,
+    // SteamApp.proton_dist_path).
+    for (const QLatin1String sub : {QLatin1String("/files"), QLatin1String("/dist")}) {
+        const QFileInfo wine(folder + sub + QLatin1String("/bin/wine"));
+        if (wine.isFile() && wine.isExecutable()) {
+            out.wineFolder = folder + sub;
+            break;
+        }
+    }
+    for (const char *variable : {"WINEESYNC", "WINEFSYNC", "WINE_LARGE_ADDRESS_AWARE"}) {
+        if (text.contains(QByteArray(QByteArray("[\"") + variable + "\"] = \"1\"")))
+            out.setVariables.append(QLatin1String(variable));
+    }
+    return out;
 }
 
 } // namespace Steam

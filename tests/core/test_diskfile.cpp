@@ -168,6 +168,25 @@ private slots:
 #endif
     }
 
+    // A caller's lower limit: the file at it reads, a byte more does not,
+    // and neither does a file whose size the system does not tell.
+    void readsUpToALowerLimit()
+    {
+        const QString file = path(QStringLiteral("small"));
+        QVERIFY(putFile(file, QByteArray(1000, 'x')));
+        QCOMPARE(DiskFile::readFile(file, nullptr, 1000).value().size(), qsizetype(1000));
+        QCOMPARE(DiskFile::readFile(file, nullptr, 999).code(), EFBIG);
+        // Never above the reader's own.
+        QCOMPARE(DiskFile::readFile(file, nullptr, DiskFile::MaxFileSize * 2).value().size(), qsizetype(1000));
+#ifdef Q_OS_UNIX
+        const QString endless = path(QStringLiteral("endless"));
+        HostileFiles::Maker maker;
+        QString why;
+        QVERIFY2(maker.make(QStringLiteral("endless file of unknown size"), endless, 1000, why), qPrintable(why));
+        QCOMPARE(DiskFile::readFile(endless, nullptr, 1000).code(), EFBIG);
+#endif
+    }
+
     void refusesWhatIsNoFile_data()
     {
         QTest::addColumn<QString>("kind");

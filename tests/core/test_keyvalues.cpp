@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-using KeyValues::Node;
+using KeyValues::Pair;
 
 namespace {
 
@@ -11,18 +11,32 @@ const QString Malformed = QStringLiteral("MALFORMED");
 
 // A tree as one line: text pairs as key=value, blocks as key{...}, siblings
 // separated by ", ".
-QString dump(const Node &node)
+QString dump(const Pair &pair)
 {
     QStringList parts;
-    for (const Node &c : node.children)
-        parts.append(c.block ? QString(c.key + QLatin1Char('{') + dump(c) + QLatin1Char('}'))
-                             : QString(c.key + QLatin1Char('=') + c.value));
+    for (const Pair &c : pair.children())
+        parts.append(c.isBlock() ? QString(c.key() + QLatin1Char('{') + dump(c) + QLatin1Char('}'))
+                                 : QString(c.key() + QLatin1Char('=') + c.value()));
     return parts.join(QLatin1String(", "));
 }
 
-QString outcome(const std::optional<Node> &tree)
+int pairs(const Pair &pair)
 {
-    return tree ? dump(*tree) : Malformed;
+    int n = 0;
+    for (const Pair &c : pair.children())
+        n += 1 + (c.isBlock() ? pairs(c) : 0);
+    return n;
+}
+
+// The tree as one line; and a document holds nothing its tree does not
+// show, so what is passed over costs nothing.
+QString outcome(const std::optional<KeyValues::Document> &tree)
+{
+    if (!tree)
+        return Malformed;
+    if (tree->size() != 1 + pairs(tree->root()))
+        return QStringLiteral("HOLDS %1 PAIRS FOR %2").arg(tree->size()).arg(pairs(tree->root()));
+    return dump(tree->root());
 }
 
 QByteArray nested(int depth)
@@ -128,54 +142,66 @@ void TestKeyValues::parses()
 void TestKeyValues::keepsOnlyThePath_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QStringList>("only");
+    QTest::addColumn<KeyValues::Filter>("only");
     QTest::addColumn<QString>("expected");
 
     const QByteArray config("\"InstallConfigStore\" {\n"
                             "  \"Software\" { \"Valve\" { \"Steam\" {\n"
                             "    \"AutoUpdateWindowEnabled\" \"0\"\n"
-                            "    \"CompatToolMapping\" { \"0\" { \"name\" \"proton_9\" } }\n"
+                            "    \"CompatToolMapping\" { \"0\" { \"name\" \"proton_9\" \"priority\" \"75\" }\n"
+                            "      \"620\" { \"name\" \"GE-Proton9-20\" } \"440\" { \"name\" \"proton_8\" } }\n"
                             "    \"Accounts\" { \"u\" { \"SteamID\" \"1\" } }\n"
                             "  } } }\n"
                             "  \"Music\" { \"x\" \"y\" }\n"
                             "}\n");
-    const QStringList mapping{QStringLiteral("InstallConfigStore"), QStringLiteral("software"),
-                              QStringLiteral("VALVE"), QStringLiteral("Steam"),
-                              QStringLiteral("CompatToolMapping")};
-    QTest::newRow("the mapping only") << config << mapping
-                                      << "InstallConfigStore{Software{Valve{Steam{CompatToolMapping{0{name=proton_9}}}}}}";
+    const KeyValues::Filter mapping{{QStringLiteral("InstallConfigStore")}, {QStringLiteral("software")},
+                                    {QStringLiteral("VALVE")}, {QStringLiteral("Steam")},
+                                    {QStringLiteral("CompatToolMapping")}};
+    QTest::newRow("the mapping and all under it")
+        << config << mapping
+        << "InstallConfigStore{Software{Valve{Steam{CompatToolMapping{0{name=proton_9, priority=75}, "
+           "620{name=GE-Proton9-20}, 440{name=proton_8}}}}}}";
+    QTest::newRow("two keys of a level, one below")
+        << config << mapping + KeyValues::Filter{{QStringLiteral("620"), QStringLiteral("0")}, {QStringLiteral("NAME")}}
+        << "InstallConfigStore{Software{Valve{Steam{CompatToolMapping{0{name=proton_9}, 620{name=GE-Proton9-20}}}}}}";
+    QTest::newRow("any key of a level")
+        << config << KeyValues::Filter{{QStringLiteral("installconfigstore")}, {}, {QStringLiteral("X")}}
+        << "InstallConfigStore{Software{}, Music{x=y}}";
     QTest::newRow("a path that is not there")
-        << config << QStringList{QStringLiteral("Other")} << QString();
+        << config << KeyValues::Filter{{QStringLiteral("Other")}} << QString();
     QTest::newRow("a short path keeps all under it")
-        << config << QStringList{QStringLiteral("installconfigstore"), QStringLiteral("music")}
+        << config << KeyValues::Filter{{QStringLiteral("installconfigstore")}, {QStringLiteral("music")}}
         << "InstallConfigStore{Music{x=y}}";
     QTest::newRow("damage off the path still refuses")
-        << QByteArray("a { b c }\nz { y") << QStringList{QStringLiteral("a")} << Malformed;
+        << QByteArray("a { b c }\nz { y") << KeyValues::Filter{{QStringLiteral("a")}} << Malformed;
     QTest::newRow("too deep off the path still refuses")
-        << QByteArray("k v\n" + nested(KeyValues::MaxDepth + 1)) << QStringList{QStringLiteral("k")}
+        << QByteArray("k v\n" + nested(KeyValues::MaxDepth + 1)) << KeyValues::Filter{{QStringLiteral("k")}}
         << Malformed;
 }
 
 void TestKeyValues::keepsOnlyThePath()
 {
     QFETCH(QByteArray, text);
-    QFETCH(QStringList, only);
+    QFETCH(KeyValues::Filter, only);
     QFETCH(QString, expected);
     QCOMPARE(outcome(KeyValues::parse(text, only)), expected);
 }
 
 void TestKeyValues::looksUpWithoutCase()
 {
-    const auto tree = KeyValues::parse("\"AppState\" { \"appID\" \"620\" \"Name\" \"Portal 2\" \"UserConfig\" { } }");
+    const auto tree = KeyValues::parse("\"AppState\" { \"appID\" \"620\" \"Name\" \"Portal 2\" \"UserConfig\" { } "
+                                       "\"Caf\xC3\xA9\" \"x\" \"k\\\"ey\" \"y\" }");
     QVERIFY(tree);
-    const Node *state = tree->child(u"appstate");
+    const Pair state = tree->child(u"appstate");
     QVERIFY(state);
-    QCOMPARE(state->text(u"APPID"), QStringLiteral("620"));
-    QCOMPARE(state->text(u"name"), QStringLiteral("Portal 2"));
-    QCOMPARE(state->text(u"userconfig"), QString()); // a block has no text
-    QCOMPARE(state->text(u"missing"), QString());
+    QCOMPARE(state.text(u"APPID"), QStringLiteral("620"));
+    QCOMPARE(state.text(u"name"), QStringLiteral("Portal 2"));
+    QCOMPARE(state.text(u"userconfig"), QString()); // a block has no text
+    QCOMPARE(state.text(u"missing"), QString());
+    QCOMPARE(state.text(u"CAF\u00C9"), QStringLiteral("x")); // beyond ASCII
+    QCOMPARE(state.text(u"K\"EY"), QStringLiteral("y"));     // behind an escape
     QVERIFY(tree->find({u"APPSTATE", u"userCONFIG"}));
-    QCOMPARE(tree->find({u"AppState", u"Name", u"deeper"}), nullptr);
+    QVERIFY(!tree->find({u"AppState", u"Name", u"deeper"}));
 }
 
 QTEST_APPLESS_MAIN(TestKeyValues)

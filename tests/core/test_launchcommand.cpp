@@ -55,10 +55,13 @@ private slots:
         QVERIFY(QDir().mkpath(m_world.records()));
         QVERIFY(QDir().mkpath(m_world.at(QStringLiteral("emptybin"))));
         QVERIFY(QDir().mkpath(m_world.at(QStringLiteral("run"))));
-        for (const char *standIn : {"bin/wine", "bin/steam", "proton/Proton 9.0/proton",
-                                    "games/game.sh", "games/trainer.sh",
+        for (const char *standIn : {"bin/wine", "bin/steam", "games/game.sh", "games/trainer.sh",
                                     "home/.local/share/Steam/steamapps/common/Portal 2/portal2.sh"})
             QVERIFY(m_world.writeRecorder(QLatin1String(standIn)));
+        // As a Proton build's script tells its version: this one knows the
+        // verb that joins a running prefix.
+        QVERIFY(m_world.writeRecorder(QStringLiteral("proton/Proton 9.0/proton"),
+                                      "#    elif sys.argv[1] == \"runinprefix\":\n"));
         QVERIFY(m_world.write(QStringLiteral("games/plain.sh"), "#!/bin/sh\n", kPlain));
         QVERIFY(m_world.write(QStringLiteral("pfx/drive_c/Games/game.exe"), kMz, kPlain));
         QVERIFY(m_world.write(QStringLiteral("pfx/drive_c/Games/trainer.exe"), kMz, kPlain));

@@ -25,16 +25,20 @@ const int kStartTimeout = 60000; // a loaded machine may be slow to start a shel
 // The variables a runner may set; anything else the stand-ins inherit.
 const char *const kVariables[] = {"WINEPREFIX",  "STEAM_COMPAT_DATA_PATH",
                                   "STEAM_COMPAT_CLIENT_INSTALL_PATH", "PROTONPATH",
-                                  "GAMEID",      "PROTON_VERB", "UMU_CONTAINER_NSENTER"};
+                                  "GAMEID",      "PROTON_VERB", "WINEDLLPATH", "LD_LIBRARY_PATH",
+                                  "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEESYNC",
+                                  "WINEFSYNC", "WINE_LARGE_ADDRESS_AWARE",
+                                  "UMU_CONTAINER_NSENTER"};
 
 // One file of a tree: "path" (below the home, "@" is the home in contents),
-// its contents, and whether it is a stand-in program (contents ignored), a
-// symbolic link (to its contents) or bytes taken as they are.
+// its contents, whether it is a stand-in program (contents: lines the
+// stand-in carries as comments), for a link what it points to, and whether
+// its bytes are taken as they are (no "@" for the home).
 struct Entry {
     QString path;
     QByteArray contents;
     bool standIn = false;
-    bool link = false;
+    QString linkTo;
     bool raw = false;
     QList<LutrisGameRow> lutrisGames{}; // a Lutris database with these games
 };
@@ -42,15 +46,41 @@ using Tree = QList<Entry>;
 
 Entry file(const char *path, const char *contents = "")
 {
-    return {QString::fromUtf8(path), QByteArray(contents), false};
+    return {QString::fromUtf8(path), QByteArray(contents), false, {}};
+}
+Entry file(const char *path, const QByteArray &contents)
+{
+    return {QString::fromUtf8(path), contents, false, {}};
 }
 Entry standIn(const char *path)
 {
-    return {QString::fromUtf8(path), QByteArray(), true};
+    return {QString::fromUtf8(path), QByteArray(), true, {}};
 }
 Entry folder(const char *path)
 {
-    return {QString::fromUtf8(path) + u'/', QByteArray(), false};
+    return {QString::fromUtf8(path) + u'/', QByteArray(), false, {}};
+}
+// A file that exists and fails to read: reading the start of one's own
+// memory file gives EIO, whoever runs the test.
+Entry unreadable(const char *path)
+{
+    return {QString::fromUtf8(path), QByteArray(), false, QStringLiteral("/proc/self/mem")};
+}
+
+// A Proton build's "proton" script: a stand-in that carries the lines of
+// the real script that tell its version apart. Every build sets esync,
+// fsync and large addresses for its games; only 6.3-4 and later know the
+// verb that joins a running prefix.
+Entry proton(const char *path, bool joinVerb = true)
+{
+    QByteArray lines = "    if sys.argv[1] == \"run\":\n"
+                       "    elif sys.argv[1] == \"waitforexitandrun\":\n";
+    if (joinVerb)
+        lines += "    elif sys.argv[1] == \"runinprefix\":\n";
+    lines += "            self.env[\"WINEESYNC\"] = \"1\"\n"
+             "            self.env[\"WINEFSYNC\"] = \"1\"\n"
+             "            self.env[\"WINE_LARGE_ADDRESS_AWARE\"] = \"1\"\n";
+    return {QString::fromUtf8(path), lines, true, {}};
 }
 // A Windows program: what Wine and Proton are for.
 Entry windowsProgram(const char *path)
@@ -60,26 +90,138 @@ Entry windowsProgram(const char *path)
 // One whose headers say what it runs on, as a linker writes them.
 Entry windowsProgram(const char *path, const QByteArray &image)
 {
-    return {QString::fromUtf8(path), image, false, false, true};
+    return {QString::fromUtf8(path), image, false, {}, true};
 }
 Entry linkTo(const char *path, const char *target)
 {
-    return {QString::fromUtf8(path), QByteArray(target), false, true};
+    return {QString::fromUtf8(path), QByteArray(), false, QString::fromUtf8(target)};
 }
 
 const char *const kSteam = ".local/share/Steam";
 
-Tree steamGame()
+// Steam's and Proton's files as they write them ("@" in contents is the
+// home).
+
+// An appmanifest; StateFlags 4 is "fully installed", 1 "uninstalled".
+QByteArray appManifest(const char *appId, const char *name, const char *installDir,
+                       int stateFlags = 4)
+{
+    return QByteArray("\"AppState\"\n{\n\t\"appid\"\t\t\"") + appId
+           + "\"\n\t\"universe\"\t\t\"1\"\n\t\"LauncherPath\"\t\t\"@/.local/share/Steam/ubuntu12_32/steam\"\n"
+             "\t\"name\"\t\t\"" + name + "\"\n\t\"StateFlags\"\t\t\"" + QByteArray::number(stateFlags)
+           + "\"\n\t\"installdir\"\t\t\"" + installDir
+           + "\"\n\t\"LastUpdated\"\t\t\"1700000000\"\n\t\"SizeOnDisk\"\t\t\"12345678\"\n"
+             "\t\"buildid\"\t\t\"12345678\"\n\t\"InstalledDepots\"\n\t{\n\t\t\"621\"\n\t\t{\n"
+             "\t\t\t\"manifest\"\t\t\"1234567890123456789\"\n\t\t\t\"size\"\t\t\"12345678\"\n\t\t}\n\t}\n"
+             "\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n}\n";
+}
+
+// config/config.vdf with the compatibility tool chosen per game ("<appid>=<tool>";
+// "0" is the tool for all other titles) among a few other settings.
+QByteArray steamConfig(const QStringList &choices)
+{
+    QByteArray out = "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                     "\t\t\t\t\"AutoUpdateWindowEnabled\"\t\t\"0\"\n\t\t\t\t\"CompatToolMapping\"\n\t\t\t\t{\n";
+    for (const QString &choice : choices) {
+        const QByteArray appId = choice.section(u'=', 0, 0).toUtf8();
+        out += "\t\t\t\t\t\"" + appId + "\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"name\"\t\t\""
+               + choice.section(u'=', 1).toUtf8() + "\"\n\t\t\t\t\t\t\"config\"\t\t\"\"\n"
+               "\t\t\t\t\t\t\"priority\"\t\t\"" + (appId == "0" ? "75" : "250") + "\"\n\t\t\t\t\t}\n";
+    }
+    out += "\t\t\t\t}\n\t\t\t\t\"ShaderCacheManager\"\n\t\t\t\t{\n\t\t\t\t\t\"HasCurrentBucket\"\t\t\"1\"\n"
+           "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    return out;
+}
+
+// compatibilitytool.vdf as GE-Proton ships it in its folder.
+QByteArray compatibilityTool(const char *internal, const char *display, const char *installPath = ".")
+{
+    return QByteArray("\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"") + internal
+           + "\" // Internal name of this tool\n    {\n"
+             "      // Can register this tool with Steam in two ways:\n"
+             "      //\n"
+             "      // - The tool can be placed as a subdirectory in compatibilitytools.d, in which case this\n"
+             "      //   should be '.'\n"
+             "      //\n"
+             "      // - This manifest can be placed directly in compatibilitytools.d, in which case this should\n"
+             "      //   be the relative or absolute path to the tool's dist directory.\n"
+             "      \"install_path\" \"" + installPath + "\"\n\n"
+             "      // For this template, we're going to substitute the display_name key in here, e.g.:\n"
+             "      \"display_name\" \"" + display + "\"\n\n"
+             "      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n    }\n  }\n}\n";
+}
+
+Tree geProton()
+{
+    return {file(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf",
+                 compatibilityTool("GE-Proton9-20", "GE-Proton9-20")),
+            proton(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton")};
+}
+
+// compatdata/<appid>/config_info as Proton 9 writes it after a run with the
+// build in `build` (below the home): its version, then its own folders.
+QByteArray configInfo(const char *version, const char *build)
+{
+    const QByteArray files = QByteArray("@/") + build + "/files/";
+    return QByteArray(version) + "\n" + files + "share/fonts/\n" + files + "lib/\n" + files
+           + "lib64/\n@/.local/share/Steam/\n1700000000.0\n1700000000.0\n1700000000.0\n" + files
+           + "share/default_pfx/\n1700000000.0\nFalse\nTrue\n\nTrue\nFalse";
+}
+
+// userdata/<user>/config/shortcuts.vdf, binary KeyValues byte by byte as
+// the Steam client writes one non-Steam game: its id (a signed 32-bit
+// number with the top bit set), name, quoted program and start folder, the
+// flags, an empty tag list; then the ends of the entry, the list and the
+// file.
+QByteArray shortcutsVdf(qint32 appId, const QByteArray &name, const QByteArray &exe,
+                        const QByteArray &startDir)
+{
+    const auto text = [](const char *key, const QByteArray &value) -> QByteArray {
+        return '\x01' + QByteArray(key) + '\0' + value + '\0';
+    };
+    const auto number = [](const char *key, qint32 value) -> QByteArray {
+        QByteArray out = '\x02' + QByteArray(key) + '\0';
+        const quint32 bits = quint32(value);
+        for (int i = 0; i < 4; ++i)
+            out += char((bits >> (8 * i)) & 0xff);
+        return out;
+    };
+    QByteArray out = QByteArray("\0shortcuts\0", 11) + QByteArray("\0" "0" "\0", 3);
+    out += number("appid", appId) + text("AppName", name) + text("Exe", '"' + exe + '"')
+           + text("StartDir", '"' + startDir + '"') + text("icon", "") + text("ShortcutPath", "")
+           + text("LaunchOptions", "") + number("IsHidden", 0) + number("AllowDesktopConfig", 1)
+           + number("AllowOverlay", 1) + number("OpenVR", 0) + number("Devkit", 0)
+           + text("DevkitGameID", "") + number("DevkitOverrideAppID", 0)
+           + number("LastPlayTime", 1700000000) + text("FlatpakAppID", "")
+           + QByteArray("\0tags\0", 6) + "\x08" "\x08" "\x08" "\x08";
+    return out;
+}
+
+// steamapps/libraryfolders.vdf listing the Steam folder's own library and
+// `library`; `old`: as Steam clients before 2021 wrote it, the path alone.
+QByteArray libraryFolders(const char *root, const char *library, bool old = false)
+{
+    if (old)
+        return QByteArray("\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n"
+                          "\t\"ContentStatsID\"\t\t\"-1234567890123456789\"\n\t\"1\"\t\t\"")
+               + library + "\"\n}\n";
+    const auto entry = [](int n, const char *path, const char *apps) -> QByteArray {
+        return "\t\"" + QByteArray::number(n) + "\"\n\t{\n\t\t\"path\"\t\t\"" + path
+               + "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"1234567890123456789\"\n"
+                 "\t\t\"totalsize\"\t\t\"0\"\n\t\t\"update_clean_bytes_tally\"\t\t\"0\"\n"
+                 "\t\t\"time_last_update_verified\"\t\t\"0\"\n\t\t\"apps\"\n\t\t{\n" + apps + "\t\t}\n\t}\n";
+    };
+    return "\"libraryfolders\"\n{\n" + entry(0, root, "\t\t\t\"2805730\"\t\t\"1234\"\n")
+           + entry(1, library, "\t\t\t\"620\"\t\t\"12345678\"\n") + "}\n";
+}
+
+Tree steamGame(const QStringList &choices = {QStringLiteral("620=proton_9")})
 {
     return {
         file(".local/share/Steam/steamapps/appmanifest_620.acf",
-             "\"AppState\"\n{\n\t\"appid\"\t\t\"620\"\n\t\"name\"\t\t\"Portal 2\"\n"
-             "\t\"installdir\"\t\t\"Portal 2\"\n}\n"),
+             appManifest("620", "Portal 2", "Portal 2")),
         windowsProgram(".local/share/Steam/steamapps/common/Portal 2/portal2.exe"),
-        file(".local/share/Steam/config/config.vdf",
-             "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" {\n"
-             "\"CompatToolMapping\" { \"620\" { \"name\" \"proton_9\" \"config\" \"\" } }\n"
-             "} } } }\n"),
+        file(".local/share/Steam/config/config.vdf", steamConfig(choices)),
     };
 }
 
@@ -87,9 +229,8 @@ Tree protonNine()
 {
     return {
         file(".local/share/Steam/steamapps/appmanifest_2805730.acf",
-             "\"AppState\" { \"appid\" \"2805730\" \"name\" \"Proton 9.0\" "
-             "\"installdir\" \"Proton 9.0\" }"),
-        standIn(".local/share/Steam/steamapps/common/Proton 9.0/proton"),
+             appManifest("2805730", "Proton 9.0", "Proton 9.0")),
+        proton(".local/share/Steam/steamapps/common/Proton 9.0/proton"),
     };
 }
 
@@ -167,7 +308,7 @@ Tree lutrisInstalledGame()
 // Lutris' database listing `games`, as Lutris writes it.
 Entry lutrisDatabase(const QList<LutrisGameRow> &games)
 {
-    return {QStringLiteral(".local/share/lutris/pga.db"), QByteArray(), false, false, false, games};
+    return {QStringLiteral(".local/share/lutris/pga.db"), QByteArray(), false, {}, false, games};
 }
 
 LutrisGameRow installedWitcherRow(const char *folder = "@/Games/the-witcher",
@@ -301,7 +442,7 @@ Tree heroicProtonGame(bool umuDisabled = false)
         windowsProgram("Games/Heroic/Quail/quail.exe"),
         folder("Games/Heroic/Prefixes/default/Quail Game/pfx/drive_c"),
         file("Games/Heroic/Prefixes/default/Quail Game/version", "9.0-203\n"),
-        standIn(".config/heroic/tools/proton/GE-Proton9-1/proton"),
+        proton(".config/heroic/tools/proton/GE-Proton9-1/proton"),
         standIn(".config/heroic/tools/proton/GE-Proton9-1/files/bin/wine"),
         standIn("bin/heroic"),
     };
@@ -333,9 +474,13 @@ private:
 
     // A stand-in that notes its own path below the home, each argument in
     // brackets, the folder it runs in, and the variables that matter.
-    bool writeStandIn(const QString &path)
+    bool writeStandIn(const QString &path, const QByteArray &comments)
     {
-        QByteArray script = "#!/bin/sh\nout=\"$RUNNER_RECORDS/$$\"\n{\nprintf '%s' '" +
+        QByteArray script = "#!/bin/sh\n";
+        for (const QByteArray &line : comments.split('\n'))
+            if (!line.isEmpty())
+                script += "#" + line + "\n";
+        script += "out=\"$RUNNER_RECORDS/$$\"\n{\nprintf '%s' '" +
                             QFile::encodeName(QDir(home()).relativeFilePath(path)) + "'\n"
                             "for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
                             "printf '\\ncwd=%s\\n' \"$(pwd)\"\n";
@@ -366,13 +511,13 @@ private:
             }
             if (!QDir().mkpath(QFileInfo(path).absolutePath()))
                 return false;
-            if (entry.standIn) {
-                if (!writeStandIn(path))
+            if (!entry.linkTo.isEmpty()) {
+                if (!QFile::link(entry.linkTo, path))
                     return false;
                 continue;
             }
-            if (entry.link) {
-                if (!QFile::link(QString::fromUtf8(entry.contents), path))
+            if (entry.standIn) {
+                if (!writeStandIn(path, entry.contents))
                     return false;
                 continue;
             }
@@ -415,6 +560,7 @@ private slots:
         m_homeVariable = qgetenv("HOME");
         for (const char *variable : kVariables)
             qunsetenv(variable);
+        qunsetenv("STEAM_EXTRA_COMPAT_TOOLS_PATHS");
     }
 
     void init()
@@ -489,11 +635,11 @@ private slots:
                          "appmanifest_620.acf",
                          "\"AppState\" { \"appid\" \"620\" \"name\" \"Portal 2\" \"installdir\" "
                          "\"Portal 2\" }"),
-                    windowsProgram(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
-                                   "common/Portal 2/portal2.exe"),
+                    file(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
+                         "common/Portal 2/portal2", "\x7f" "ELF"),
                     standIn("bin/flatpak"), standIn("bin/wine")}
                    + trainer
-            << "@/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2/portal2.exe"
+            << "@/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2/portal2"
             << "" << trainerExe << throughSteam
             << QStringList{QStringLiteral("bin/flatpak [run] [com.valvesoftware.Steam] [-applaunch] "
                                           "[620] | cwd=@/.var/app/com.valvesoftware.Steam/.local/"
@@ -518,6 +664,226 @@ private slots:
             << automatic << QStringList()
             << "\"Portal 2\" is a Steam game, but Steam cannot be started from here (no \"steam\" "
                "on the PATH). Install Steam, then launch again."
+            << QStringList();
+
+        // Where Steam keeps its games, and which Steam starts them.
+        const auto protonTrainerIn = [](const QString &steam, const QString &compatData) {
+            return QString(steam + QLatin1String("/steamapps/common/Proton 9.0/proton [runinprefix] "
+                                                 "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                                 "STEAM_COMPAT_DATA_PATH=")
+                           + compatData + QLatin1String(" | STEAM_COMPAT_CLIENT_INSTALL_PATH=@/") + steam);
+        };
+        const Tree secondLibrary{
+            file("games/SteamLibrary/steamapps/appmanifest_620.acf", appManifest("620", "Portal 2", "Portal 2")),
+            windowsProgram("games/SteamLibrary/steamapps/common/Portal 2/portal2.exe"),
+            folder("games/SteamLibrary/steamapps/compatdata/620/pfx/drive_c"),
+            file(".local/share/Steam/config/config.vdf", steamConfig({QStringLiteral("620=proton_9")}))};
+        QTest::newRow("Steam library listed in another case than it has on disk")
+            << secondLibrary + protonNine() + trainer
+                   + Tree{file(".local/share/Steam/steamapps/libraryfolders.vdf",
+                               libraryFolders("@/.local/share/Steam", "@/Games/SteamLibrary")),
+                          standIn("bin/steam")}
+            << "@/games/SteamLibrary/steamapps/common/Portal 2/portal2.exe" << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/steam [-applaunch] [620] | "
+                                          "cwd=@/games/SteamLibrary/steamapps/common/Portal 2"),
+                           protonTrainerIn(QStringLiteral(".local/share/Steam"),
+                                           QStringLiteral("@/games/SteamLibrary/steamapps/compatdata/620"))}
+            << QString() << QStringList();
+        Tree spelledSteamApps;
+        for (Entry entry : secondLibrary) {
+            entry.path.replace(QLatin1String("/steamapps/"), QLatin1String("/SteamApps/"));
+            spelledSteamApps << entry;
+        }
+        QTest::newRow("Steam library with SteamApps, listed as old clients wrote it")
+            << spelledSteamApps + protonNine() + trainer
+                   + Tree{file(".local/share/Steam/steamapps/libraryfolders.vdf",
+                               libraryFolders("@/.local/share/Steam", "@/games/SteamLibrary", true)),
+                          standIn("bin/steam")}
+            << "@/games/SteamLibrary/SteamApps/common/Portal 2/portal2.exe" << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/steam [-applaunch] [620] | "
+                                          "cwd=@/games/SteamLibrary/SteamApps/common/Portal 2"),
+                           protonTrainerIn(QStringLiteral(".local/share/Steam"),
+                                           QStringLiteral("@/games/SteamLibrary/SteamApps/compatdata/620"))}
+            << QString() << QStringList();
+
+        Tree snap;
+        for (Entry entry : steamGame() + protonNine() + steamPrefix()) {
+            entry.path.replace(QLatin1String(".local/share/Steam"),
+                               QLatin1String("snap/steam/common/.local/share/Steam"));
+            snap << entry;
+        }
+        QTest::newRow("Snap Steam: started by the snap, the trainer with the snap's Proton")
+            << snap + trainer + Tree{standIn("bin/snap"), standIn("bin/steam")}
+            << "@/snap/steam/common/.local/share/Steam/steamapps/common/Portal 2/portal2.exe" << ""
+            << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/snap [run] [steam] [-applaunch] [620] | "
+                                          "cwd=@/snap/steam/common/.local/share/Steam/steamapps/common/Portal 2"),
+                           protonTrainerIn(QStringLiteral("snap/steam/common/.local/share/Steam"),
+                                           QStringLiteral("@/snap/steam/common/.local/share/Steam/steamapps/compatdata/620"))}
+            << QString()
+            << QStringList{QStringLiteral("Steam game \"Portal 2\" (app 620): started by Steam"),
+                           QStringLiteral("in the game's prefix @/snap/steam/common/.local/share/Steam/steamapps/"
+                                          "compatdata/620/pfx with Proton 9.0")};
+        // Inside its sandbox the Flatpak's own folder is ~/.local/share/Steam,
+        // and so its library list names it.
+        Tree flatpak;
+        for (Entry entry : steamGame() + steamPrefix()) {
+            entry.path.replace(QLatin1String(".local/share/Steam"),
+                               QLatin1String(".var/app/com.valvesoftware.Steam/.local/share/Steam"));
+            flatpak << entry;
+        }
+        QTest::newRow("two Steams: only the one that holds the game has its Proton build")
+            << flatpak + protonNine() + trainer
+                   + Tree{file(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf",
+                               libraryFolders("@/.local/share/Steam", "@/.local/share/Steam")),
+                          standIn("bin/flatpak"), standIn("bin/steam")}
+            << "@/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2/portal2.exe"
+            << "" << trainerExe << automatic << QStringList()
+            << "The Proton build \"Proton 9.0\" that runs \"Portal 2\" is not installed. Install it "
+               "in Steam, then launch again."
+            << QStringList();
+
+        // Which build runs the game.
+        QTest::newRow("compatibility tool registered by a manifest directly in compatibilitytools.d")
+            << steamGame({QStringLiteral("620=proton-cachyos")}) + steamPrefix() + trainer
+                   + Tree{file(".local/share/Steam/compatibilitytools.d/proton-cachyos.vdf",
+                               compatibilityTool("proton-cachyos", "Proton CachyOS", "@/opt/proton-cachyos")),
+                          proton("opt/proton-cachyos/proton"), standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/steam [-applaunch] [620] | "
+                                          "cwd=@/.local/share/Steam/steamapps/common/Portal 2"),
+                           QStringLiteral("opt/proton-cachyos/proton [runinprefix] [@/Trainers/trainer.exe] | "
+                                          "cwd=@/Trainers | "
+                                          "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                                          "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam")}
+            << QString() << QStringList();
+        const Entry lastRunWithGE =
+            file(".local/share/Steam/steamapps/compatdata/620/config_info",
+                 configInfo("GE-Proton9-20", ".local/share/Steam/compatibilitytools.d/GE-Proton9-20"));
+        const QStringList portalStarts{QStringLiteral("bin/steam [-applaunch] [620] | "
+                                                      "cwd=@/.local/share/Steam/steamapps/common/Portal 2"),
+                                       protonTrainer};
+        QTest::newRow("Steam's choice for the game wins over the build of its last run")
+            << steamGame() + protonNine() + geProton() + steamPrefix() + trainer
+                   + Tree{lastRunWithGE, standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic << portalStarts << QString() << QStringList();
+        QTest::newRow("Steam's default wins over the build of the last run")
+            << steamGame({QStringLiteral("0=proton_9")}) + protonNine() + geProton() + steamPrefix() + trainer
+                   + Tree{lastRunWithGE, standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic << portalStarts << QString() << QStringList();
+        QTest::newRow("Windows game that never ran, its tool Steam's default: no prefix yet")
+            << steamGame({QStringLiteral("0=proton_9")}) + protonNine() + trainer
+                   + Tree{standIn("bin/steam"), standIn("bin/wine")}
+            << portal << "" << trainerExe << automatic << QStringList()
+            << "Start \"Portal 2\" once from Steam so that Proton makes its prefix, then launch again."
+            << QStringList();
+
+        // Proton 6.3-3 and older have no verb that joins a running prefix.
+        const auto protonSixThree = [](bool joinVerb) {
+            return Tree{file(".local/share/Steam/steamapps/appmanifest_1580130.acf",
+                             appManifest("1580130", "Proton 6.3", "Proton 6.3")),
+                        proton(".local/share/Steam/steamapps/common/Proton 6.3/proton", joinVerb),
+                        standIn(".local/share/Steam/steamapps/common/Proton 6.3/dist/bin/wine"),
+                        file(".local/share/Steam/steamapps/common/Proton 6.3/dist/bin/wineserver")};
+        };
+        const QString dist = QStringLiteral("@/.local/share/Steam/steamapps/common/Proton 6.3/dist");
+        QTest::newRow("Proton 6.3-3: the trainer through the build's own Wine, as protontricks does")
+            << steamGame({QStringLiteral("620=proton_63")}) + protonSixThree(false) + steamPrefix() + trainer
+                   + Tree{standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic
+            << QStringList{portalStarts.first(),
+                           QString(QLatin1String(".local/share/Steam/steamapps/common/Proton 6.3/dist/bin/wine "
+                                                 "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                                 "WINEPREFIX=@/.local/share/Steam/steamapps/compatdata/620/pfx | "
+                                                 "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                                                 "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam | WINEDLLPATH=")
+                                   + dist + QLatin1String("/lib64/wine:") + dist + QLatin1String("/lib/wine | LD_LIBRARY_PATH=")
+                                   + dist + QLatin1String("/lib64:") + dist + QLatin1String("/lib | WINELOADER=") + dist
+                                   + QLatin1String("/bin/wine | WINESERVER=") + dist
+                                   + QLatin1String("/bin/wineserver | WINEDEBUG=-all | WINEESYNC=1 | WINEFSYNC=1 | "
+                                                   "WINE_LARGE_ADDRESS_AWARE=1"))}
+            << QString() << QStringList();
+        QTest::newRow("Proton 6.3-3 whose Wine is not unpacked yet")
+            << steamGame({QStringLiteral("620=proton_63")}) + steamPrefix() + trainer
+                   + Tree{file(".local/share/Steam/steamapps/appmanifest_1580130.acf",
+                               appManifest("1580130", "Proton 6.3", "Proton 6.3")),
+                          proton(".local/share/Steam/steamapps/common/Proton 6.3/proton", false),
+                          file(".local/share/Steam/steamapps/common/Proton 6.3/proton_dist.tar"), standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic << QStringList()
+            << "The Proton build \"Proton 6.3\" that runs \"Portal 2\" is older than 6.3-4 and its own Wine "
+               "is not unpacked yet. Start \"Portal 2\" once from Steam, then launch again."
+            << QStringList();
+        QTest::newRow("Proton 6.3-8, of the same name, joins with runinprefix")
+            << steamGame({QStringLiteral("620=proton_63")}) + protonSixThree(true) + steamPrefix() + trainer
+                   + Tree{standIn("bin/steam")}
+            << portal << "" << trainerExe << automatic
+            << QStringList{portalStarts.first(),
+                           QStringLiteral(".local/share/Steam/steamapps/common/Proton 6.3/proton [runinprefix] "
+                                          "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                                          "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                                          "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam")}
+            << QString() << QStringList();
+
+        QTest::newRow("appmanifest whose StateFlags say uninstalled: not a Steam game")
+            << Tree{file(".local/share/Steam/steamapps/appmanifest_620.acf",
+                         appManifest("620", "Portal 2", "Portal 2", 1)),
+                    windowsProgram(".local/share/Steam/steamapps/common/Portal 2/portal2.exe"),
+                    standIn("bin/steam"), standIn("bin/wine")}
+                   + trainer
+            << portal << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/wine [@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe] | "
+                                          "cwd=@/.local/share/Steam/steamapps/common/Portal 2"),
+                           QStringLiteral("bin/wine [@/Trainers/trainer.exe] | cwd=@/Trainers")}
+            << QString() << QStringList();
+
+        // A program the player added to Steam as a non-Steam game and runs
+        // with Proton: its id 0x9A4C1E5D names its prefix, and shifted up
+        // it is the game id Steam starts it by.
+        const Tree otherGame =
+            Tree{file(".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
+                      shortcutsVdf(-1706287523, "Other Game", "@/Games/Other Game/other.exe", "@/Games/Other Game/")),
+                 windowsProgram("Games/Other Game/other.exe"),
+                 file(".local/share/Steam/config/config.vdf", steamConfig({QStringLiteral("2588679773=proton_9")})),
+                 folder(".local/share/Steam/steamapps/compatdata/2588679773/pfx/drive_c"), standIn("bin/steam")}
+            + protonNine() + trainer;
+        QTest::newRow("non-Steam game added to Steam: Steam starts it, the trainer in its prefix")
+            << otherGame << "@/Games/Other Game/other.exe" << "" << trainerExe << automatic
+            << QStringList{QStringLiteral("bin/steam [steam://rungameid/11118294964885258240] | "
+                                          "cwd=@/Games/Other Game"),
+                           protonTrainerIn(QStringLiteral(".local/share/Steam"),
+                                           QStringLiteral("@/.local/share/Steam/steamapps/compatdata/2588679773"))}
+            << QString()
+            << QStringList{QStringLiteral("Non-Steam game \"Other Game\" added to Steam: started by Steam"),
+                           QStringLiteral("in the game's prefix "
+                                          "@/.local/share/Steam/steamapps/compatdata/2588679773/pfx with Proton 9.0")};
+        QTest::newRow("non-Steam game with a switch, which Steam cannot pass: started in its prefix")
+            << otherGame << "@/Games/Other Game/other.exe" << "-windowed" << trainerExe << automatic
+            << QStringList{QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [waitforexitandrun] "
+                                          "[@/Games/Other Game/other.exe] [-windowed] | cwd=@/Games/Other Game | "
+                                          "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/2588679773 | "
+                                          "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam"),
+                           protonTrainerIn(QStringLiteral(".local/share/Steam"),
+                                           QStringLiteral("@/.local/share/Steam/steamapps/compatdata/2588679773"))}
+            << QString() << QStringList();
+
+        // A Steam file that is there and cannot be read leaves the plan unknown.
+        QTest::newRow("Steam's config.vdf cannot be read")
+            << Tree{file(".local/share/Steam/steamapps/appmanifest_620.acf", appManifest("620", "Portal 2", "Portal 2")),
+                    windowsProgram(".local/share/Steam/steamapps/common/Portal 2/portal2.exe"),
+                    unreadable(".local/share/Steam/config/config.vdf"), standIn("bin/steam")}
+                   + protonNine() + steamPrefix() + trainer
+            << portal << "" << trainerExe << automatic << QStringList()
+            << "Steam's @/.local/share/Steam/config/config.vdf cannot be read (Input/output error), so how "
+               "Steam runs \"Portal 2\" is not known. Make it readable, then launch again."
+            << QStringList();
+        QTest::newRow("the game's appmanifest cannot be read")
+            << Tree{unreadable(".local/share/Steam/steamapps/appmanifest_620.acf"),
+                    windowsProgram(".local/share/Steam/steamapps/common/Portal 2/portal2.exe"),
+                    standIn("bin/steam"), standIn("bin/wine")}
+                   + protonNine() + steamPrefix() + trainer
+            << portal << "" << trainerExe << automatic << QStringList()
+            << "Steam's @/.local/share/Steam/steamapps/appmanifest_620.acf cannot be read (Input/output "
+               "error), so how Steam runs \"Portal 2\" is not known. Make it readable, then launch again."
             << QStringList();
 
         QTest::newRow("Lutris game: Lutris starts it, the trainer runs in its prefix with its Wine")

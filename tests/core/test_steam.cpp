@@ -1,5 +1,7 @@
 #include "runners/Steam.h"
 
+#include "support/HostileFiles.h"
+
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -12,6 +14,8 @@ namespace {
 //                   not start with '/')
 //   "a/b |"         a named pipe
 //   "a/b: text"     a file holding the text
+//   "a/b:: bytes"   a file holding the bytes, each a character below 256
+//   "a/b !"         a file that exists and fails to read (EIO)
 using Tree = QStringList;
 
 const QString Native = QStringLiteral(".local/share/Steam");
@@ -23,12 +27,13 @@ QString file(const QString &path, const QString &text)
 }
 
 QString manifest(const QString &library, const QString &appId, const QString &name,
-                 const QString &installDir)
+                 const QString &installDir, int stateFlags = 4)
 {
     QString body = QLatin1String("\"AppState\"\n{\n\t\"appid\"\t\t\"") + appId + QLatin1String("\"\n");
     if (!name.isNull())
         body += QLatin1String("\t\"name\"\t\t\"") + name + QLatin1String("\"\n");
-    body += QLatin1String("\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"") + installDir
+    body += QLatin1String("\t\"StateFlags\"\t\t\"") + QString::number(stateFlags)
+            + QLatin1String("\"\n\t\"installdir\"\t\t\"") + installDir
             + QLatin1String("\"\n\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n}\n");
     return file(QString(library + QLatin1String("/steamapps/appmanifest_") + appId + QLatin1String(".acf")),
                 body);
@@ -61,21 +66,76 @@ Tree officialProton(const QString &library, const QString &appId, const QString 
     return t;
 }
 
-// A tool in compatibilitytools.d, as GE-Proton ships one.
-Tree customTool(const QString &root, const QString &folder, const QString &internal,
-                const QString &display, bool withScript = true)
+// The manifest a compatibility tool registers with.
+QString toolManifest(const QString &internal, const QString &display, const QString &installPath)
 {
-    const QString base = QString(root + QLatin1String("/compatibilitytools.d/") + folder);
-    Tree t{file(QString(base + QLatin1String("/compatibilitytool.vdf")),
-                QLatin1String("\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"") + internal
-                    + QLatin1String("\" // Internal name of this tool\n    {\n      \"install_path\" \".\"\n"
-                                    "      \"display_name\" \"")
-                    + display
-                    + QLatin1String("\"\n      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n"
-                                    "    }\n  }\n}\n"))};
+    return QLatin1String("\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"") + internal
+           + QLatin1String("\" // Internal name of this tool\n    {\n      \"install_path\" \"") + installPath
+           + QLatin1String("\"\n      \"display_name\" \"") + display
+           + QLatin1String("\"\n      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n"
+                           "    }\n  }\n}\n");
+}
+
+// A tool in its own folder of a tools folder, as GE-Proton ships one.
+Tree toolIn(const QString &tools, const QString &folder, const QString &internal, const QString &display,
+            bool withScript = true)
+{
+    const QString base = QString(tools + QLatin1Char('/') + folder);
+    Tree t{file(QString(base + QLatin1String("/compatibilitytool.vdf")), toolManifest(internal, display, QStringLiteral(".")))};
     if (withScript)
         t.append(file(QString(base + QLatin1String("/proton")), QStringLiteral("#!/usr/bin/env python3")));
     return t;
+}
+
+// A tool in a Steam folder's compatibilitytools.d.
+Tree customTool(const QString &root, const QString &folder, const QString &internal,
+                const QString &display, bool withScript = true)
+{
+    return toolIn(QString(root + QLatin1String("/compatibilitytools.d")), folder, internal, display, withScript);
+}
+
+// A non-Steam game in userdata/<user>/config/shortcuts.vdf, binary
+// KeyValues byte by byte as Steam writes it (each byte a character here).
+// `appId` is written as Steam writes it, a signed 32-bit number; without
+// one, and with `oldKeys` ("appname", "exe"), as older clients wrote it.
+struct Shortcut {
+    std::optional<qint32> appId;
+    QString name;
+    QString exe; // written in quotes unless `bare`
+    bool bare = false;
+    bool oldKeys = false;
+};
+
+QString shortcuts(const QString &root, const QString &user, const QList<Shortcut> &list)
+{
+    const auto text = [](const char *key, const QString &value) -> QByteArray {
+        return '\x01' + QByteArray(key) + '\0' + value.toUtf8() + '\0';
+    };
+    const auto number = [](const char *key, qint32 value) -> QByteArray {
+        QByteArray out = '\x02' + QByteArray(key) + '\0';
+        for (int i = 0; i < 4; ++i)
+            out += char((quint32(value) >> (8 * i)) & 0xff);
+        return out;
+    };
+    QByteArray out("\0shortcuts\0", 11);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Shortcut &sc = list.at(i);
+        const QString exe = sc.bare ? sc.exe : QString(QLatin1Char('"') + sc.exe + QLatin1Char('"'));
+        const QString start = QFileInfo(sc.exe).path() + QLatin1Char('/');
+        out += '\0' + QByteArray::number(i) + '\0';
+        if (sc.appId)
+            out += number("appid", *sc.appId);
+        out += text(sc.oldKeys ? "appname" : "AppName", sc.name) + text(sc.oldKeys ? "exe" : "Exe", exe)
+               + text("StartDir", sc.bare ? start : QString(QLatin1Char('"') + start + QLatin1Char('"')))
+               + text("icon", QString()) + text("ShortcutPath", QString()) + text("LaunchOptions", QString())
+               + number("IsHidden", 0) + number("AllowDesktopConfig", 1) + number("AllowOverlay", 1)
+               + number("OpenVR", 0) + number("Devkit", 0) + text("DevkitGameID", QString())
+               + number("DevkitOverrideAppID", 0) + number("LastPlayTime", 0) + text("FlatpakAppID", QString())
+               + QByteArray("\0tags\0", 6) + '\x08' + '\x08';
+    }
+    out += "\x08\x08";
+    return QString(root + QLatin1String("/userdata/") + user + QLatin1String("/config/shortcuts.vdf:: "))
+           + QString::fromLatin1(out);
 }
 
 // config.vdf with the tool choices given as appid=name pairs ("0": the default).
@@ -131,11 +191,27 @@ QString libraryFolders(const QString &root, const QStringList &paths, bool oldFo
     return file(QString(root + QLatin1String("/steamapps/libraryfolders.vdf")), body);
 }
 
+QLatin1String package(Steam::Package package)
+{
+    switch (package) {
+    case Steam::Package::Flatpak:
+        return QLatin1String(" (flatpak)");
+    case Steam::Package::Snap:
+        return QLatin1String(" (snap)");
+    case Steam::Package::Native:
+        break;
+    }
+    return QLatin1String("");
+}
+
 class Home {
 public:
     Home() : m_home(QDir(m_dir.path()).filePath(QStringLiteral("home"))) { QDir().mkpath(m_home); }
 
     QString path() const { return QFileInfo(m_home).canonicalFilePath(); }
+    // Lets other users into the home (the temporary folder is the owner's
+    // alone).
+    bool openToAll() const { return ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0; }
     QString at(const QString &relative) const
     {
         return relative.startsWith(QLatin1Char('/')) ? relative : QString(path() + QLatin1Char('/') + relative);
@@ -157,6 +233,19 @@ public:
                 const QString link = at(line.section(QLatin1String(" -> "), 0, 0));
                 QDir().mkpath(QFileInfo(link).path());
                 if (!QFile::link(at(line.section(QLatin1String(" -> "), 1)), link))
+                    return false;
+            } else if (line.endsWith(QLatin1String(" !"))) {
+                // Reading the start of one's own memory file fails, even for root.
+                const QString link = at(line.chopped(2));
+                QDir().mkpath(QFileInfo(link).path());
+                if (!QFile::link(QStringLiteral("/proc/self/mem"), link))
+                    return false;
+            } else if (line.contains(QLatin1String(":: "))) {
+                const qsizetype colons = line.indexOf(QLatin1String(":: "));
+                const QString path = at(line.left(colons));
+                QDir().mkpath(QFileInfo(path).path());
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly) || f.write(expand(line.mid(colons + 3)).toLatin1()) < 0)
                     return false;
             } else if (line.endsWith(QLatin1String(" |"))) {
                 const QString fifo = at(line.chopped(2));
@@ -190,12 +279,20 @@ public:
     {
         if (!g)
             return QStringLiteral("not found");
+        if (g->unreadable)
+            return QLatin1String("cannot read ") + shown(g->unreadable->path) + QLatin1String(" (")
+                   + g->unreadable->reason + QLatin1String(") for \"") + g->name + QLatin1String("\" dir ")
+                   + shown(g->installDir);
         QString text = g->appId + QLatin1String(" \"") + g->name + QLatin1String("\" steam ") + shown(g->steam.root)
-                       + (g->steam.flatpak ? QLatin1String(" (flatpak)") : QLatin1String(""))
+                       + package(g->steam.package)
                        + QLatin1String(" library ") + shown(g->library) + QLatin1String(" dir ")
                        + shown(g->installDir) + QLatin1String(" compat ") + shown(g->compatData)
                        + QLatin1String(" proton ") + shown(g->proton.folder) + QLatin1String(" \"")
                        + g->proton.name + QLatin1Char('"');
+        if (!g->gameId.isEmpty())
+            text += QLatin1String(" started as ") + g->gameId;
+        if (!g->usesProton)
+            text += QLatin1String(" (native)");
         if (g->prefix != QString(g->compatData + QLatin1String("/pfx")))
             text += QLatin1String(" BAD PREFIX ") + g->prefix;
         return text;
@@ -210,6 +307,8 @@ const QString Lib2 = QStringLiteral("games/SteamLibrary");
 
 } // namespace
 
+Q_DECLARE_METATYPE(Steam::Package)
+
 class TestSteam : public QObject
 {
     Q_OBJECT
@@ -220,6 +319,8 @@ private slots:
     void findsGames_data();
     void findsGames();
     void refusesRelativePaths();
+    void namesClosedFolders_data();
+    void namesClosedFolders();
     void findsApps_data();
     void findsApps();
     void commands_data();
@@ -256,6 +357,20 @@ void TestSteam::findsInstallations_data()
                 QStringLiteral(".steam/steam -> .local/share/Steam")}
         << QStringList{QStringLiteral("~/.local/share/Steam"),
                        QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+    QTest::newRow("snap")
+        << Tree{QStringLiteral("snap/steam/common/.local/share/Steam/steamapps/")}
+        << QStringList{QStringLiteral("~/snap/steam/common/.local/share/Steam (snap)")};
+    QTest::newRow("snap with snapd's hidden folders")
+        << Tree{QStringLiteral(".snap/data/steam/common/.local/share/Steam/steamapps/")}
+        << QStringList{QStringLiteral("~/.snap/data/steam/common/.local/share/Steam (snap)")};
+    QTest::newRow("native, flatpak and snap, in that order")
+        << Tree{QStringLiteral("snap/steam/common/.local/share/Steam/steamapps/"),
+                QString(Flatpak + QLatin1String("/steamapps/")), QStringLiteral(".local/share/Steam/steamapps/")}
+        << QStringList{QStringLiteral("~/.local/share/Steam"),
+                       QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)"),
+                       QStringLiteral("~/snap/steam/common/.local/share/Steam (snap)")};
+    QTest::newRow("SteamApps spelled so")
+        << Tree{QStringLiteral(".local/share/Steam/SteamApps/")} << QStringList{QStringLiteral("~/.local/share/Steam")};
     QTest::newRow("a link into the flatpak's folder is the flatpak")
         << Tree{QString(Flatpak + QLatin1String("/steamapps/")),
                 QString(QLatin1String(".steam/steam -> ") + Flatpak)}
@@ -270,7 +385,7 @@ void TestSteam::findsInstallations()
     QVERIFY(home.build(tree));
     QStringList found;
     for (const Steam::Installation &i : Steam::installations(home.path()))
-        found.append(home.shown(i.root) + (i.flatpak ? QLatin1String(" (flatpak)") : QLatin1String("")));
+        found.append(home.shown(i.root) + package(i.package));
     QCOMPARE(found, expected);
 }
 
@@ -307,9 +422,10 @@ void TestSteam::findsGames_data()
     QTest::newRow("the path with .. in it")
         << steam + portal << QStringLiteral(".local/share/Steam/steamapps/common/Portal 2/bin/../bin/game.exe")
         << QString(portalNative + QLatin1String("proton - \"\""));
+    // Neither the program nor a prefix says it is a Windows game.
     QTest::newRow("a path that does not exist (yet) in the install folder")
         << steam + portal << QStringLiteral(".local/share/Steam/steamapps/common/Portal 2/x64/new.exe")
-        << QString(portalNative + QLatin1String("proton - \"\""));
+        << QString(portalNative + QLatin1String("proton - \"\" (native)"));
     QTest::newRow("flatpak")
         << Tree{QString(Flatpak + QLatin1String("/steamapps/"))}
                + game(Flatpak, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
@@ -338,6 +454,37 @@ void TestSteam::findsGames_data()
         << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
                           "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
                           "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("second library listed in another case than it has")
+        << steam + second + Tree{libraryFolders(Native, {QStringLiteral("~/Games/steamLIBRARY")})} << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("second library listed twice, through a link and in another case")
+        << steam + second
+               + Tree{QStringLiteral("lib -> games/SteamLibrary"),
+                      libraryFolders(Native, {QStringLiteral("~/lib"), QStringLiteral("~/GAMES/SteamLibrary")})}
+        << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("second library with SteamApps")
+        << steam + Tree{QString(Lib2 + QLatin1String("/SteamApps/")),
+                        manifest(QString(Lib2 + QLatin1String("/x")), QStringLiteral("1091500"),
+                                 QStringLiteral("Cyberpunk 2077"), QStringLiteral("Cyberpunk 2077"))
+                            .replace(QLatin1String("/x/steamapps/"), QLatin1String("/SteamApps/")),
+                        file(QString(Lib2 + QLatin1String("/SteamApps/common/Cyberpunk 2077/bin/game.exe")),
+                             QStringLiteral("MZ")),
+                        libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")})}
+        << QString(Lib2 + QLatin1String("/SteamApps/common/Cyberpunk 2077/bin/game.exe"))
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
+                          "dir ~/games/SteamLibrary/SteamApps/common/Cyberpunk 2077 "
+                          "compat ~/games/SteamLibrary/SteamApps/compatdata/1091500 proton - \"\"");
+    QTest::newRow("libraryfolders.vdf over its size limit is not read")
+        << steam + second
+               + Tree{file(QString(Native + QLatin1String("/steamapps/libraryfolders.vdf")),
+                           QLatin1String("\"libraryfolders\" { \"1\" { \"path\" \"~/games/SteamLibrary\" } }\n//")
+                               + QString(1 << 20, QLatin1Char('x')))}
+        << cyberExe << QStringLiteral("not found");
     QTest::newRow("second library not listed") << steam + second << cyberExe << QStringLiteral("not found");
     QTest::newRow("damaged libraryfolders.vdf hides the second library")
         << steam + second
@@ -365,6 +512,29 @@ void TestSteam::findsGames_data()
         << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
     QTest::newRow("another game's folder only starts the same")
         << steam + game(Native, QStringLiteral("400"), QStringLiteral("Portal"), QStringLiteral("Portal")) + portal
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("manifest over its size limit is not read")
+        << steam
+               + Tree{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
+                          + QLatin1String("//") + QString(1 << 20, QLatin1Char('x')),
+                      file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QStringLiteral("not found");
+    QTest::newRow("manifest saying uninstalled (StateFlags 1)")
+        << steam
+               + Tree{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"), 1),
+                      file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QStringLiteral("not found");
+    QTest::newRow("manifest of a game being updated (StateFlags 1026)")
+        << steam
+               + Tree{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"), 1026),
+                      file(portalExe, QStringLiteral("MZ"))}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
+    QTest::newRow("name kept in UserConfig, as older installations have it")
+        << steam
+               + Tree{file(QString(Native + QLatin1String("/steamapps/appmanifest_620.acf")),
+                           QStringLiteral("\"AppState\"\n{\n\t\"appID\"\t\t\"620\"\n\t\"installdir\"\t\t\"Portal 2\"\n"
+                                          "\t\"UserConfig\"\n\t{\n\t\t\"name\"\t\t\"Portal 2\"\n\t}\n}\n")),
+                      file(portalExe, QStringLiteral("MZ"))}
         << portalExe << QString(portalNative + QLatin1String("proton - \"\""));
     QTest::newRow("path in common/ without manifest")
         << steam + Tree{file(portalExe, QStringLiteral("MZ"))} << portalExe << QStringLiteral("not found");
@@ -421,9 +591,21 @@ void TestSteam::findsGames_data()
                + Tree{toolMapping(Native, {QStringLiteral("0=proton_9"), QStringLiteral("440=GE-Proton9-20")})}
         << portalExe
         << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
-    QTest::newRow("default does not make a never-started game a Proton game")
+    QTest::newRow("default for a Windows game that never ran")
         << steam + portal + proton9 + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})} << portalExe
-        << QString(portalNative + QLatin1String("proton - \"\""));
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    const Tree linuxPortal{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2")),
+                           file(portalExe, QStringLiteral("\x7f" "ELF"))};
+    QTest::newRow("default is not for a Linux game")
+        << steam + linuxPortal + proton9 + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"))
+               + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\" (native)"));
+    QTest::newRow("a Linux game with Proton chosen for it")
+        << steam + linuxPortal + proton9 + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})} << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("a Linux game in Steam's Linux runtime")
+        << steam + linuxPortal + Tree{toolMapping(Native, {QStringLiteral("620=steamlinuxruntime_sniper")})}
+        << portalExe << QString(portalNative + QLatin1String("proton - \"\" (native)"));
     QTest::newRow("official tool chosen but not installed")
         << steam + portal + Tree{toolMapping(Native, {QStringLiteral("620=proton_8")})} << portalExe
         << QString(portalNative + QLatin1String("proton - \"Proton 8.0\""));
@@ -441,14 +623,21 @@ void TestSteam::findsGames_data()
                + Tree{toolMapping(Native, {QStringLiteral("620=Custom-Id")})}
         << portalExe
         << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/my-folder \"My Proton\""));
-    QTest::newRow("prefix records win over Steam's choice")
+    // The prefix records only the last run: Steam's choice is the next.
+    QTest::newRow("Steam's choice wins over the prefix records")
         << steam + portal + ge + proton9
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton9-20"),
                            QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
                + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})}
         << portalExe
-        << QString(portalNative
-                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("Steam's default wins over the prefix records")
+        << steam + portal + ge + proton9
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton9-20"),
+                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
+               + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("prefix records name an official build")
         << steam + portal + proton9
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"),
@@ -486,6 +675,167 @@ void TestSteam::findsGames_data()
                                           "\"CompatToolMapping\" { \"620\" { \"name\" \"proton_9\" } } } } } }"))}
         << portalExe
         << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    // Where compatibility tools are registered. The system's folders are
+    // ~/sys/... here, STEAM_EXTRA_COMPAT_TOOLS_PATHS ~/extra/a:~/extra/b.
+    const auto chosen = [&](const QString &tool) { return steam + portal + Tree{toolMapping(Native, {QString(QLatin1String("620=") + tool)})}; };
+    QTest::newRow("tool in the system's folder")
+        << chosen(QStringLiteral("proton-ge-custom"))
+               + toolIn(QStringLiteral("sys/compatibilitytools.d"), QStringLiteral("proton-ge-custom"),
+                        QStringLiteral("proton-ge-custom"), QStringLiteral("Proton-GE (system)"))
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/sys/compatibilitytools.d/proton-ge-custom \"Proton-GE (system)\""));
+    QTest::newRow("tool in STEAM_EXTRA_COMPAT_TOOLS_PATHS")
+        << chosen(QStringLiteral("Proton-Tkg"))
+               + toolIn(QStringLiteral("extra/b"), QStringLiteral("tkg"), QStringLiteral("Proton-Tkg"), QStringLiteral("Tkg"))
+        << portalExe << QString(portalNative + QLatin1String("proton ~/extra/b/tkg \"Tkg\""));
+    QTest::newRow("tool in ~/.steam/root/compatibilitytools.d, not the Steam folder")
+        << Tree{QString(Native + QLatin1String("/steamapps/")), toolMapping(Native, {QStringLiteral("620=GE-Proton9-20")})}
+               + portal
+               + toolIn(QStringLiteral(".steam/root/compatibilitytools.d"), QStringLiteral("GE"),
+                        QStringLiteral("GE-Proton9-20"), QStringLiteral("GE from root"))
+        << portalExe << QString(portalNative + QLatin1String("proton ~/.steam/root/compatibilitytools.d/GE \"GE from root\""));
+    QTest::newRow("the Steam folder's tool wins a name over the system's and the extra ones")
+        << chosen(QStringLiteral("GE-Proton9-20")) + ge
+               + toolIn(QStringLiteral("sys/compatibilitytools.d"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"),
+                        QStringLiteral("system GE"))
+               + toolIn(QStringLiteral("extra/a"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"),
+                        QStringLiteral("extra GE"))
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+    QTest::newRow("the later extra folder wins a name over the earlier")
+        << chosen(QStringLiteral("GE-Proton9-20"))
+               + toolIn(QStringLiteral("extra/a"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"), QStringLiteral("a"))
+               + toolIn(QStringLiteral("extra/b"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"), QStringLiteral("b"))
+        << portalExe << QString(portalNative + QLatin1String("proton ~/extra/b/GE \"b\""));
+    QTest::newRow("manifest directly in compatibilitytools.d, install_path relative")
+        << chosen(QStringLiteral("proton-cachyos"))
+               + Tree{file(QString(Native + QLatin1String("/compatibilitytools.d/proton-cachyos.vdf")),
+                           toolManifest(QStringLiteral("proton-cachyos"), QStringLiteral("Proton CachyOS"),
+                                        QStringLiteral("proton-cachyos-slr"))),
+                      file(QString(Native + QLatin1String("/compatibilitytools.d/proton-cachyos-slr/proton")),
+                           QStringLiteral("#!/usr/bin/env python3"))}
+        << portalExe
+        << QString(portalNative
+                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/proton-cachyos-slr \"Proton CachyOS\""));
+    QTest::newRow("manifest directly in the system's folder, install_path absolute")
+        << chosen(QStringLiteral("proton-cachyos"))
+               + Tree{file(QStringLiteral("sys/compatibilitytools.d/proton-cachyos.vdf"),
+                           toolManifest(QStringLiteral("proton-cachyos"), QStringLiteral("Proton CachyOS"),
+                                        QStringLiteral("~/opt/proton-cachyos"))),
+                      file(QStringLiteral("opt/proton-cachyos/proton"), QStringLiteral("#!/usr/bin/env python3"))}
+        << portalExe << QString(portalNative + QLatin1String("proton ~/opt/proton-cachyos \"Proton CachyOS\""));
+    QTest::newRow("a Flatpak Steam does not see the system's tools")
+        << Tree{QString(Flatpak + QLatin1String("/steamapps/")),
+                toolMapping(Flatpak, {QStringLiteral("620=proton-ge-custom")})}
+               + game(Flatpak, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
+               + toolIn(QStringLiteral("sys/compatibilitytools.d"), QStringLiteral("proton-ge-custom"),
+                        QStringLiteral("proton-ge-custom"), QStringLiteral("Proton-GE (system)"))
+        << program(Flatpak, QStringLiteral("Portal 2"))
+        << QStringLiteral("620 \"Portal 2\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
+                          "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                          "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2 "
+                          "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/620 "
+                          "proton - \"proton-ge-custom\"");
+
+    // Files that are there and cannot be read, where they decide.
+    QTest::newRow("config.vdf that cannot be read, for a Windows game")
+        << steam + portal + proton9 + Tree{QString(Native + QLatin1String("/config/config.vdf !"))} << portalExe
+        << QStringLiteral("cannot read ~/.local/share/Steam/config/config.vdf (Input/output error) for \"Portal 2\" "
+                          "dir ~/.local/share/Steam/steamapps/common/Portal 2");
+    QTest::newRow("config.vdf that cannot be read, for a Linux game that never ran under Proton")
+        << steam + linuxPortal + Tree{QString(Native + QLatin1String("/config/config.vdf !"))} << portalExe
+        << QString(portalNative + QLatin1String("proton - \"\" (native)"));
+    QTest::newRow("config_info that cannot be read, when no choice names a build")
+        << steam + portal + Tree{QString(Native + QLatin1String("/steamapps/compatdata/620/pfx/")),
+                                 QString(Native + QLatin1String("/steamapps/compatdata/620/config_info !"))}
+        << portalExe
+        << QStringLiteral("cannot read ~/.local/share/Steam/steamapps/compatdata/620/config_info (Input/output error) "
+                          "for \"Portal 2\" dir ~/.local/share/Steam/steamapps/common/Portal 2");
+    QTest::newRow("config_info that cannot be read, when Steam's choice decides")
+        << steam + portal + proton9
+               + Tree{QString(Native + QLatin1String("/steamapps/compatdata/620/pfx/")),
+                      QString(Native + QLatin1String("/steamapps/compatdata/620/config_info !")),
+                      toolMapping(Native, {QStringLiteral("620=proton_9")})}
+        << portalExe
+        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+    QTest::newRow("compatibilitytool.vdf that cannot be read, a tool not found otherwise chosen")
+        << chosen(QStringLiteral("GE-Proton9-20"))
+               + Tree{QString(Native + QLatin1String("/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf !"))}
+        << portalExe
+        << QStringLiteral("cannot read ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf "
+                          "(Input/output error) for \"Portal 2\" dir ~/.local/share/Steam/steamapps/common/Portal 2");
+    QTest::newRow("libraryfolders.vdf that cannot be read, a path shaped like a library's")
+        << steam + second + Tree{QString(Native + QLatin1String("/steamapps/libraryfolders.vdf !"))} << cyberExe
+        << QStringLiteral("cannot read ~/.local/share/Steam/steamapps/libraryfolders.vdf (Input/output error) for "
+                          "\"Cyberpunk 2077\" dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077");
+    QTest::newRow("libraryfolders.vdf that cannot be read, a path elsewhere")
+        << steam + Tree{QString(Native + QLatin1String("/steamapps/libraryfolders.vdf !")),
+                        file(QStringLiteral("Games/Other/other.exe"), QStringLiteral("MZ"))}
+        << QStringLiteral("Games/Other/other.exe") << QStringLiteral("not found");
+    QTest::newRow("manifest that cannot be read, no other naming the folder")
+        << steam + Tree{QString(Native + QLatin1String("/steamapps/appmanifest_620.acf !")), file(portalExe, QStringLiteral("MZ"))}
+        << portalExe
+        << QStringLiteral("cannot read ~/.local/share/Steam/steamapps/appmanifest_620.acf (Input/output error) for "
+                          "\"Portal 2\" dir ~/.local/share/Steam/steamapps/common/Portal 2");
+    QTest::newRow("manifest that cannot be read, another naming the folder")
+        << steam + portal + Tree{QString(Native + QLatin1String("/steamapps/appmanifest_400.acf !"))} << portalExe
+        << QString(portalNative + QLatin1String("proton - \"\""));
+
+    // Non-Steam games added to Steam: a prefix named by the 32-bit id, the
+    // game started by the 64-bit one.
+    const QString otherGame = QStringLiteral("~/Games/Other Game/other.exe");
+    const Tree other{file(QStringLiteral("Games/Other Game/other.exe"), QStringLiteral("MZ")),
+                     QString(Native + QLatin1String("/steamapps/compatdata/2588679773/pfx/"))};
+    const QString otherFound = QStringLiteral(
+        "2588679773 \"Other Game\" steam ~/.local/share/Steam library ~/.local/share/Steam dir ~/Games/Other Game "
+        "compat ~/.local/share/Steam/steamapps/compatdata/2588679773 proton ");
+    QTest::newRow("non-Steam game run with Proton")
+        << steam + other + proton9
+               + Tree{shortcuts(Native, QStringLiteral("12345678"),
+                                {{-1706287523, QStringLiteral("Other Game"), otherGame}}),
+                      toolMapping(Native, {QStringLiteral("2588679773=proton_9")})}
+        << QStringLiteral("Games/Other Game/other.exe")
+        << QString(otherFound
+                   + QLatin1String("~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" started as "
+                                   "11118294964885258240"));
+    QTest::newRow("non-Steam game without a tool of its own: Steam runs it as it is")
+        << steam + other + proton9
+               + Tree{shortcuts(Native, QStringLiteral("12345678"),
+                                {{-1706287523, QStringLiteral("Other Game"), otherGame}}),
+                      toolMapping(Native, {QStringLiteral("0=proton_9")})}
+        << QStringLiteral("Games/Other Game/other.exe")
+        << QString(otherFound + QLatin1String("- \"\" started as 11118294964885258240 (native)"));
+    QTest::newRow("non-Steam game among others, its program not quoted")
+        << steam + other + proton9
+               + Tree{shortcuts(Native, QStringLiteral("12345678"),
+                                {{-1, QStringLiteral("Another"), QStringLiteral("~/Games/Another/a.exe")},
+                                 {-1706287523, QStringLiteral("Other Game"), otherGame, true}}),
+                      toolMapping(Native, {QStringLiteral("2588679773=proton_9")})}
+        << QStringLiteral("Games/Other Game/other.exe")
+        << QString(otherFound
+                   + QLatin1String("~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" started as "
+                                   "11118294964885258240"));
+    QTest::newRow("older shortcuts.vdf: lower-case keys, the id from program and name")
+        << steam + proton9
+               + Tree{shortcuts(Native, QStringLiteral("12345678"),
+                                {{std::nullopt, QStringLiteral("Old Game"), QStringLiteral("/opt/Old Game/old.exe"), false, true}}),
+                      toolMapping(Native, {QStringLiteral("2595823972=proton_9")})}
+        << QStringLiteral("/opt/Old Game/old.exe")
+        << QStringLiteral("2595823972 \"Old Game\" steam ~/.local/share/Steam library ~/.local/share/Steam "
+                          "dir /opt/Old Game compat ~/.local/share/Steam/steamapps/compatdata/2595823972 "
+                          "proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" "
+                          "started as 11148979065946374144");
+    QTest::newRow("damaged shortcuts.vdf")
+        << steam + other
+               + Tree{shortcuts(Native, QStringLiteral("12345678"),
+                                {{-1706287523, QStringLiteral("Other Game"), otherGame}})
+                          .chopped(3)}
+        << QStringLiteral("Games/Other Game/other.exe") << QStringLiteral("not found");
+    QTest::newRow("shortcuts.vdf that cannot be read, for a Windows program")
+        << steam + other + Tree{QString(Native + QLatin1String("/userdata/12345678/config/shortcuts.vdf !"))}
+        << QStringLiteral("Games/Other Game/other.exe")
+        << QStringLiteral("cannot read ~/.local/share/Steam/userdata/12345678/config/shortcuts.vdf (Input/output "
+                          "error) for \"Other Game\" dir ~/Games/Other Game");
     QTest::newRow("prefix left in another library")
         << steam + second + proton9 + ranPrefix(Native, QStringLiteral("1091500"), QStringLiteral("9.0-203"))
                + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
@@ -504,7 +854,13 @@ void TestSteam::findsGames()
     QFETCH(QString, expected);
     Home home;
     QVERIFY(home.build(tree));
-    QCOMPARE(home.describe(Steam::findGame(home.at(path), home.path())), expected);
+    Steam::Testing::setSystemToolFolders(QStringList{home.at(QStringLiteral("sys/compatibilitytools.d"))});
+    qputenv("STEAM_EXTRA_COMPAT_TOOLS_PATHS",
+            QFile::encodeName(home.at(QStringLiteral("extra/a")) + QLatin1Char(':') + home.at(QStringLiteral("extra/b"))));
+    const QString found = home.describe(Steam::findGame(home.at(path), home.path()));
+    qunsetenv("STEAM_EXTRA_COMPAT_TOOLS_PATHS");
+    Steam::Testing::setSystemToolFolders(std::nullopt);
+    QCOMPARE(found, expected);
 }
 
 // A relative path would name a different file each time the current folder
@@ -523,6 +879,49 @@ void TestSteam::refusesRelativePaths()
              QStringLiteral("not found"));
 }
 
+void TestSteam::namesClosedFolders_data()
+{
+    QTest::addColumn<QString>("closed");
+    QTest::newRow("the game's compatdata") << QStringLiteral("/steamapps/compatdata/620");
+    QTest::newRow("Steam's compatdata") << QStringLiteral("/steamapps/compatdata");
+    QTest::newRow("the prefix") << QStringLiteral("/steamapps/compatdata/620/pfx");
+}
+
+// A prefix this user may not look into would pass for one that is missing
+// and the trainer would start elsewhere: it is named instead. The lookup
+// runs as another user, whom permissions stop (root they do not).
+void TestSteam::namesClosedFolders()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, closed);
+    Home home;
+    QVERIFY(home.build(Tree{QString(Native + QLatin1String("/steamapps/compatdata/620/pfx/drive_c/")),
+                            toolMapping(Native, {QStringLiteral("620=proton_9")})}
+                       + game(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
+                       + officialProton(Native, QStringLiteral("2805730"), QStringLiteral("Proton 9.0"),
+                                        QStringLiteral("Proton 9.0"))));
+    QVERIFY(home.openToAll());
+    const QString folder = home.at(Native + closed);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    const HostileFiles::ChildResult r = HostileFiles::inChild(
+        [&] {
+            return home.describe(Steam::findGame(home.at(program(Native, QStringLiteral("Portal 2"))), home.path()))
+                .toUtf8();
+        },
+        true);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    if (r.status == HostileFiles::ChildResult::CannotDrop)
+        QSKIP("root cannot drop its privileges here");
+    QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
+    QCOMPARE(QString::fromUtf8(r.out),
+             QString(QLatin1String("cannot read ~/.local/share/Steam") + closed
+                     + QLatin1String(" (Permission denied) for \"Portal 2\" dir "
+                                     "~/.local/share/Steam/steamapps/common/Portal 2")));
+#else
+    QSKIP("POSIX permissions");
+#endif
+}
+
 void TestSteam::findsApps_data()
 {
     QTest::addColumn<QString>("appId");
@@ -537,13 +936,13 @@ void TestSteam::findsApps_data()
         << QStringLiteral("1091500")
         << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
                           "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\" (native)");
     QTest::newRow("in the flatpak") << QStringLiteral("70")
                                     << QStringLiteral("70 \"Half-Life\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
                                                       "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
                                                       "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Half-Life "
                                                       "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/70 "
-                                                      "proton - \"\"");
+                                                      "proton - \"\" (native)");
     QTest::newRow("not installed") << QStringLiteral("400") << QStringLiteral("not found");
     QTest::newRow("not an app id") << QStringLiteral("../620") << QStringLiteral("not found");
     QTest::newRow("empty") << QString() << QStringLiteral("not found");
@@ -571,22 +970,26 @@ void TestSteam::findsApps()
 void TestSteam::commands_data()
 {
     QTest::addColumn<QStringList>("programs"); // stand-ins put in the search path
-    QTest::addColumn<bool>("flatpak");
+    QTest::addColumn<Steam::Package>("package");
     QTest::addColumn<QStringList>("expected"); // "BIN" is the stand-ins' folder
 
-    QTest::newRow("native") << QStringList{QStringLiteral("steam"), QStringLiteral("flatpak")} << false
-                            << QStringList{QStringLiteral("BIN/steam")};
-    QTest::newRow("flatpak") << QStringList{QStringLiteral("steam"), QStringLiteral("flatpak")} << true
+    const QStringList all{QStringLiteral("steam"), QStringLiteral("flatpak"), QStringLiteral("snap")};
+    QTest::newRow("native") << all << Steam::Package::Native << QStringList{QStringLiteral("BIN/steam")};
+    QTest::newRow("flatpak") << all << Steam::Package::Flatpak
                              << QStringList{QStringLiteral("BIN/flatpak"), QStringLiteral("run"),
                                             QStringLiteral("com.valvesoftware.Steam")};
-    QTest::newRow("native, no steam program") << QStringList{QStringLiteral("flatpak")} << false << QStringList();
-    QTest::newRow("flatpak, no flatpak program") << QStringList{QStringLiteral("steam")} << true << QStringList();
+    QTest::newRow("snap") << all << Steam::Package::Snap
+                          << QStringList{QStringLiteral("BIN/snap"), QStringLiteral("run"), QStringLiteral("steam")};
+    QTest::newRow("native, no steam program")
+        << QStringList{QStringLiteral("flatpak"), QStringLiteral("snap")} << Steam::Package::Native << QStringList();
+    QTest::newRow("flatpak, no flatpak program")
+        << QStringList{QStringLiteral("steam"), QStringLiteral("snap")} << Steam::Package::Flatpak << QStringList();
 }
 
 void TestSteam::commands()
 {
     QFETCH(QStringList, programs);
-    QFETCH(bool, flatpak);
+    QFETCH(Steam::Package, package);
     QFETCH(QStringList, expected);
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
@@ -600,7 +1003,7 @@ void TestSteam::commands()
     }
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder));
-    const QStringList found = Steam::command({QStringLiteral("/nowhere"), flatpak});
+    const QStringList found = Steam::command({QStringLiteral("/nowhere"), package});
     qputenv("PATH", oldPath);
     QStringList want;
     for (const QString &part : expected)
