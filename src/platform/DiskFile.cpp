@@ -189,43 +189,68 @@ int readBounded(int fd, qint64 sizeNow, QByteArray &data)
 
 } // namespace
 
-static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
+namespace {
+
+// Opens the file at `path` for reading as the reader takes it: a regular
+// file of at most MaxFileSize bytes, without waiting on anything. The
+// descriptor, with what fstat says of it in `st`; else -1, and errno.
+int openForReading(const QString &path, struct stat &st)
 {
-    data.clear();
-    if (stamp)
-        *stamp = Stamp{};
-    if (path.isEmpty())
-        return ENOENT;
-    if (holdsNul(path))
-        return EINVAL;
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (holdsNul(path)) {
+        errno = EINVAL;
+        return -1;
+    }
     const QByteArray native = QFile::encodeName(path);
 
     // Looked at first so that a device or a pipe is not even opened (opening
     // some has effects of their own). What counts is the check on the opened
     // descriptor below: the path may change in between.
-    struct stat st {};
     if (::stat(native.constData(), &st) != 0)
-        return errno;
-    if (const int err = kindError(st))
-        return err;
+        return -1;
+    if (const int err = kindError(st)) {
+        errno = err;
+        return -1;
+    }
 
     // Without O_NONBLOCK, opening a named pipe put there meanwhile would wait
     // for a writer that may never come.
     const int fd = openRetrying(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return errno;
-    if (::fstat(fd, &st) != 0)
-        return closeKeepingErrno(fd);
+        return -1;
+    if (::fstat(fd, &st) != 0) {
+        closeKeepingErrno(fd);
+        return -1;
+    }
     if (const int err = kindError(st)) {
         ::close(fd);
-        return err;
+        errno = err;
+        return -1;
     }
     // A regular file never makes a read wait; clear the flag all the same,
     // as some file systems refuse reads under it while a lock is held.
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return closeKeepingErrno(fd);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        closeKeepingErrno(fd);
+        return -1;
+    }
+    return fd;
+}
 
+} // namespace
+
+static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
+{
+    data.clear();
+    if (stamp)
+        *stamp = Stamp{};
+    struct stat st {};
+    const int fd = openForReading(path, st);
+    if (fd < 0)
+        return errno;
     const int err = readBounded(fd, qint64(st.st_size), data);
     ::close(fd);
     if (err != 0) {
@@ -234,6 +259,44 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
     }
     if (stamp)
         *stamp = stampFrom(st);
+    return 0;
+}
+
+static int viewInto(const QString &path, const std::function<void(const QByteArray &)> &look,
+                    Stamp *stamp)
+{
+    if (stamp)
+        *stamp = Stamp{};
+    struct stat st {};
+    const int fd = openForReading(path, st);
+    if (fd < 0)
+        return errno;
+    // The file's pages are already in memory, or are read there once; a
+    // copy would cost a fresh page of the buffer for each of them. A file
+    // of no known size (as /proc gives) or one the system cannot map is
+    // read as readFile reads it.
+    const size_t size = size_t(st.st_size);
+    void *mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    if (mapped == MAP_FAILED) {
+        QByteArray data;
+        const int err = readBounded(fd, qint64(st.st_size), data);
+        ::close(fd);
+        if (err != 0)
+            return err;
+        if (stamp)
+            *stamp = stampFrom(st);
+        look(data);
+        return 0;
+    }
+    ::close(fd);
+    if (stamp)
+        *stamp = stampFrom(st);
+    // Shrinking the file in place while it is looked at would end the
+    // program (SIGBUS); the files viewed so are replaced whole by the
+    // programs that write them (Wine renames a new registry file into
+    // place), which leaves these pages as they were.
+    look(QByteArray::fromRawData(static_cast<const char *>(mapped), qsizetype(size)));
+    ::munmap(mapped, size);
     return 0;
 }
 
@@ -666,6 +729,16 @@ static int readInto(const QString &path, QByteArray &data, Stamp *stamp)
     return 0;
 }
 
+static int viewInto(const QString &path, const std::function<void(const QByteArray &)> &look,
+                    Stamp *stamp)
+{
+    QByteArray data;
+    if (const int err = readInto(path, data, stamp))
+        return err;
+    look(data);
+    return 0;
+}
+
 static int stampInto(const QString &path, Stamp &stamp)
 {
     stamp = Stamp{};
@@ -725,6 +798,14 @@ Result<QByteArray> readFile(const QString &path, Stamp *stamp)
     if (const int error = readInto(path, data, stamp))
         return Failure{error, readErrorText(error)};
     return data;
+}
+
+Result<void> viewFile(const QString &path, const std::function<void(const QByteArray &)> &look,
+                      Stamp *stamp)
+{
+    if (const int error = viewInto(path, look, stamp))
+        return Failure{error, readErrorText(error)};
+    return {};
 }
 
 Result<Stamp> stampOf(const QString &path)

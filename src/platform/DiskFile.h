@@ -46,6 +46,15 @@ struct Stamp {
 // the file's identity taken before reading (ENOENT: an empty stamp).
 Result<QByteArray> readFile(const QString &path, Stamp *stamp = nullptr);
 
+// Hands the bytes of the file at `path` to `look`, as readFile would read
+// them (the same files taken, the same failures), but mapped into memory
+// instead of copied where the system allows: for a large file looked
+// through once, such as a Wine registry. The bytes last only for the call;
+// `look` is not called on failure. A file must not be shrunk in place
+// while it is looked at.
+Result<void> viewFile(const QString &path, const std::function<void(const QByteArray &)> &look,
+                      Stamp *stamp = nullptr);
+
 // The stamp of the file at `path` now (links followed), without reading it,
 // or the failure (ENOENT when there is none).
 Result<Stamp> stampOf(const QString &path);
