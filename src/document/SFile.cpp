@@ -213,7 +213,13 @@ QString getFileName(bool forDisplay)
 {
     if (!forDisplay)
         return g_doc.fileName;
-    return hideFileExtensions() ? baseName(g_doc.fileName) : fileNamePart(g_doc.fileName);
+    const QString name = fileNamePart(g_doc.fileName);
+    // A name without an extension ("untitled", the first title of every
+    // start) reads the same either way: the registry is not asked.
+    const QString hidden = baseName(g_doc.fileName);
+    if (hidden == name)
+        return name;
+    return hideFileExtensions() ? hidden : name;
 }
 
 void setFileName(const QString &fileName)
