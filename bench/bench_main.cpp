@@ -20,6 +20,9 @@ int benchRegistry(); // bench_registry.cpp
 int benchSteam();    // bench_steam.cpp
 int benchLutris();   // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
+#ifdef VHOLT_BENCH_STARTUP
+int benchStartup();  // bench_startup.cpp
+#endif
 
 namespace {
 
@@ -38,6 +41,10 @@ const Benchmark benchmarks[] = {
     {"lutris", "Lutris: the game a path belongs to among 200 game configurations", benchLutris},
     {"runners", "Runner: how game and trainer start, with 500 Steam and 200 Lutris games installed",
      benchRunners},
+#ifdef VHOLT_BENCH_STARTUP
+    {"startup", "VHolt: start until the window is mapped, beside a bare Qt window (on an X display)",
+     benchStartup},
+#endif
 };
 
 // How busy the machine is: figures from a shared machine are comparable
