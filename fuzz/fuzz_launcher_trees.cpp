@@ -2,7 +2,9 @@
 // real files cut, mixed with random bytes, put at the places the launchers
 // keep them (sometimes as folders, links or named pipes). Finding a game,
 // and a whole plan of how game and trainer start, must never crash or
-// hang, and a game found must hold what is promised: absolute paths.
+// hang, and a game found must hold what is promised: absolute paths. The
+// game folders the Browse dialogs offer are folders that exist, each once.
+#include "runners/GameFolders.h"
 #include "runners/Heroic.h"
 #include "runners/Lutris.h"
 #include "runners/Runner.h"
@@ -43,6 +45,8 @@ const char *const Places[] = {
     ".local/share/Steam/steamapps/compatdata/620/config_info",
     ".local/share/Steam/compatibilitytools.d/GE/compatibilitytool.vdf",
     "lib/steamapps/appmanifest_620.acf",
+    ".config/lutris/system.yml",
+    "Games",
 };
 
 // Pieces a real configuration is made of, so that the fuzzer reaches past
@@ -63,6 +67,7 @@ const char *const Pieces[] = {
     "\"compat_tools\" { \"GE\" { \"install_path\" \".\" \"display_name\" \"GE\" } }",
     "GE-Proton9\n@/.local/share/Steam/compatibilitytools.d/GE/files/share/fonts/\n",
     "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" {", "\\\"", "//",
+    "  game_path: ~/g\n", "{\"defaultSettings\": {\"defaultInstallPath\": \"'@/g'\"}}",
 };
 
 QByteArray content(FuzzInput &in, const QByteArray &home)
@@ -132,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         Heroic::launchCommand(*game);
     }
+    const QStringList folders = GameFolders::existing(home);
+    for (const QString &folder : folders)
+        if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir() || folders.count(folder) != 1)
+            abort();
     // The whole plan, as a launch makes it: something to run for each
     // program, or a reason why not.
     Runner::Request request;

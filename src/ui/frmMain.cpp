@@ -5,6 +5,7 @@
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
+#include "runners/GameFolders.h"
 #include "ui_frmMain.h"
 
 #include <QAction>
@@ -416,6 +417,7 @@ void frmMain::setUpBrowse(const QString &title, const QString &initDir)
     m_cdgVarnFile.defaultExt = QStringLiteral("exe");
     m_cdgVarnFile.fileMustExist = true;
     m_cdgVarnFile.initDir = initDir;
+    m_cdgVarnFile.places = GameFolders::existing(QDir::homePath());
 }
 
 void frmMain::cmdBrowseGame_Click()
@@ -432,7 +434,10 @@ void frmMain::browseFor(Side side)
 {
     const SideParts p = parts(side);
     setUpBrowse(p.browseTitle, p.browseFolder());
-    if (!dialogs().showOpen(m_cdgVarnFile))
+    const bool accepted = dialogs().showOpen(m_cdgVarnFile);
+    // The game folders belong to the programs' dialogs, not the VarnFiles'.
+    m_cdgVarnFile.places.clear();
+    if (!accepted)
         return;
     const QString chosen = m_cdgVarnFile.fileName;
     p.path->setText(chosen);
