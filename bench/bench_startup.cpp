@@ -5,6 +5,8 @@
 // The two programs start in alternating pairs, the order swapped from
 // pair to pair, and each pair gives one ratio, so that the machine
 // slowing down or speeding up during the run moves both sides alike.
+// Besides the time on the clock, the processor time each used until its
+// window was mapped: on a shared machine the steadier of the two.
 // Needs an X display without a window manager: run it under xvfb-run.
 
 #include "Timing.h"
@@ -88,11 +90,12 @@ int measure(MapTime::Observer &observer, const char *name, qsizetype userRegSize
     const std::vector<std::string> bare{VHOLT_BENCH_BARE_WINDOW};
     const std::string title = "untitled - Quillmarsh Varnholt";
 
-    std::vector<double> programTimes, bareTimes, ratios;
+    std::vector<double> programTimes, bareTimes, ratios, programCpu, bareCpu, cpuRatios;
     std::string error;
+    double cpu = 0;
     const auto run = [&](bool ofProgram) {
-        return ofProgram ? observer.run(program, env, title, TimeoutMs, &error)
-                         : observer.run(bare, env, "bare", TimeoutMs, &error);
+        return ofProgram ? observer.run(program, env, title, TimeoutMs, &error, &cpu)
+                         : observer.run(bare, env, "bare", TimeoutMs, &error, &cpu);
     };
     // Not counted: the first starts read the programs and Qt from disk.
     for (int i = 0; i < 2; ++i)
@@ -101,22 +104,25 @@ int measure(MapTime::Observer &observer, const char *name, qsizetype userRegSize
     for (int pair = 0; pair < Pairs && error.empty(); ++pair) {
         const bool programFirst = pair % 2 == 0;
         const double first = run(programFirst);
+        const double firstCpu = cpu;
         const double second = first < 0 ? -1 : run(!programFirst);
         if (second < 0)
             break;
-        const double p = programFirst ? first : second;
-        const double b = programFirst ? second : first;
-        programTimes.push_back(p);
-        bareTimes.push_back(b);
-        ratios.push_back(p / b);
+        programTimes.push_back(programFirst ? first : second);
+        bareTimes.push_back(programFirst ? second : first);
+        ratios.push_back(programTimes.back() / bareTimes.back());
+        programCpu.push_back(programFirst ? firstCpu : cpu);
+        bareCpu.push_back(programFirst ? cpu : firstCpu);
+        cpuRatios.push_back(programCpu.back() / bareCpu.back());
     }
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return 1;
     }
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%-16s | %7.1f ms | %7.1f ms | %5.2fx (%4.2f to %4.2f)\n", name,
-                median(programTimes), median(bareTimes), median(ratios), *low, *high);
+    std::printf("%-16s | %7.1f ms | %7.1f ms | %5.2fx (%4.2f to %4.2f) | %5.1f ms | %5.1f ms | %5.2fx\n",
+                name, median(programTimes), median(bareTimes), median(ratios), *low, *high,
+                median(programCpu), median(bareCpu), median(cpuRatios));
     std::fflush(stdout);
     return 0;
 }
@@ -134,8 +140,10 @@ int benchStartup()
         return 1;
     }
     std::printf("%d pairs each, medians\n", Pairs);
-    std::printf("%-16s | %10s | %10s | %s\n", "home", "VHolt", "bare Qt", "ratio (range)");
-    std::printf("-----------------+------------+------------+----------------------\n");
+    std::printf("%-16s | %10s | %10s | %-22s | %8s | %8s | %s\n", "home", "VHolt", "bare Qt",
+                "ratio (range)", "VHolt", "bare Qt", "ratio");
+    std::printf("%-16s | %-58s | %s\n", "", "until the window is mapped", "processor time until then");
+    std::printf("-----------------+------------+------------+------------------------+----------+----------+-------\n");
     int failures = 0;
     failures += measure(observer, "no Wine prefix", 0);
     failures += measure(observer, "5 MB user.reg", 5 * 1024 * 1024);

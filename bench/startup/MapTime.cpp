@@ -10,6 +10,7 @@
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,13 +26,17 @@ struct Freer {
 template <typename T>
 using Reply = std::unique_ptr<T, Freer>;
 
-void endChild(pid_t pid)
+// The processor time the child used, in ms.
+double endChild(pid_t pid)
 {
     // Killed outright: how long a program takes to end is not its start-up.
     ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 } // namespace
@@ -72,7 +77,7 @@ std::string Observer::titleOf(unsigned window)
 
 double Observer::run(const std::vector<std::string> &argv,
                      const std::vector<std::string> &environment, const std::string &title,
-                     int timeoutMs, std::string *error)
+                     int timeoutMs, std::string *error, double *cpuMs)
 {
     if (!m_error.empty()) {
         *error = m_error;
@@ -109,7 +114,9 @@ double Observer::run(const std::vector<std::string> &argv,
             if (ours) {
                 const double ms =
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                endChild(pid);
+                const double cpu = endChild(pid);
+                if (cpuMs)
+                    *cpuMs = cpu;
                 return ms;
             }
         }

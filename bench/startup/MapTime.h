@@ -27,8 +27,12 @@ public:
     // a top-level window titled `title` (any title when empty); then kills
     // it. The milliseconds from the start to the map, or -1 (with `error`)
     // when it failed to start, ended, or took more than `timeoutMs`.
+    // `cpuMs`, when given, receives the processor time the program used
+    // until it was killed (user and system), which a busy machine moves
+    // less than the time on the clock.
     double run(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
-               const std::string &title, int timeoutMs, std::string *error);
+               const std::string &title, int timeoutMs, std::string *error,
+               double *cpuMs = nullptr);
 
 private:
     std::string titleOf(unsigned window);
