@@ -44,8 +44,17 @@ double endChild(pid_t pid)
 Observer::Observer()
 {
     int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    if (!m_connection || xcb_connection_has_error(m_connection)) {
+    // A server that has just let go of the last program's connections now
+    // and then turns a new one away for a moment.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (!xcb_connection_has_error(m_connection))
+            break;
+        ::usleep(50 * 1000);
+    }
+    if (xcb_connection_has_error(m_connection)) {
         m_error = "cannot connect to the display (is DISPLAY set?)";
         return;
     }

@@ -185,7 +185,11 @@ frmMain::frmMain(QWidget *parent)
     ui->setupUi(this);
     //: The caption for the moment before the document names the window; %1 is the product.
     setWindowTitle(tr("[UNTITLED] - %1").arg(Product::displayName()));
-    setWindowIcon(programIcon());
+    // The program sets its icon on the application before the first
+    // message box, and the window shows that one: decoding the images
+    // again would cost every start.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(programIcon());
 
     finishControls();
     connectControls();
