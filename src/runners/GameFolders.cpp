@@ -52,11 +52,12 @@ QStringList steamLibraries(const Steam::Installation &steam)
     return out;
 }
 
-// Lutris's "game_path" in its system settings (system.yml, as
-// {system: {game_path: ...}}), home expanded; empty when not set.
-QString lutrisGamePath(const QString &settingsFolder, const QString &home)
+// Lutris's "game_path" in a settings file of its (system.yml, or a
+// runner's own such as runners/wine.yml, each as {system: {game_path:
+// ...}}), home expanded; empty when not set.
+QString lutrisGamePath(const QString &file, const QString &home)
 {
-    const QByteArray bytes = readSettings(settingsFolder + QLatin1String("/system.yml"));
+    const QByteArray bytes = readSettings(file);
     if (bytes.isEmpty())
         return QString();
     try {
@@ -109,8 +110,12 @@ QStringList existing(const QString &home)
                              home + QLatin1String("/.local/share/lutris"),
                              lutrisFlatpak + QLatin1String("/config/lutris"),
                              lutrisFlatpak + QLatin1String("/data/lutris")};
-    for (const QString &settings : lutris)
-        candidates << lutrisGamePath(settings, home);
+    for (const QString &settings : lutris) {
+        candidates << lutrisGamePath(settings + QLatin1String("/system.yml"), home);
+        // Windows games install where the Wine runner's settings say, when
+        // they say otherwise.
+        candidates << lutrisGamePath(settings + QLatin1String("/runners/wine.yml"), home);
+    }
     // Lutris's default game folder, and the parent of Heroic's.
     candidates << home + QLatin1String("/Games");
 

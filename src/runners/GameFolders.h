@@ -9,8 +9,8 @@
 namespace GameFolders {
 
 // Under `home`: the steamapps/common folder of every library of every Steam
-// installation, the game folder Lutris's settings name (by default
-// ~/Games), ~/Games, and the install folder of Heroic's settings (by
+// installation, the game folders Lutris's settings name (its own and its
+// Wine runner's; by default ~/Games), ~/Games, and the install folder of Heroic's settings (by
 // default ~/Games/Heroic), native installations before Flatpak ones. Only
 // folders that exist, absolute, each once even when links lead to one
 // through several names. Damaged or missing files of the launchers leave

@@ -107,6 +107,13 @@ private slots:
                            QString::fromUtf8(lutrisSystem("~/Play"))}
             << QStringList{QStringLiteral("Play")} << QStringList()
             << QStringList{QStringLiteral("@/Play")};
+        QTest::newRow("Lutris's Wine runner with a game folder of its own")
+            << QStringList{QStringLiteral(".config/lutris/system.yml"),
+                           QString::fromUtf8(lutrisSystem("@/Lutris Games")),
+                           QStringLiteral(".config/lutris/runners/wine.yml"),
+                           QStringLiteral("wine:\n  version: lutris-GE-Proton8-26-x86_64\n") + QString::fromUtf8(lutrisSystem("@/Windows Games"))}
+            << QStringList{QStringLiteral("Lutris Games"), QStringLiteral("Windows Games")} << QStringList()
+            << QStringList{QStringLiteral("@/Lutris Games"), QStringLiteral("@/Windows Games")};
         QTest::newRow("Lutris's game folder gone")
             << QStringList{QStringLiteral(".config/lutris/system.yml"),
                            QString::fromUtf8(lutrisSystem("@/Gone"))}
