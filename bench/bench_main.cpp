@@ -23,6 +23,9 @@ int benchLutris();   // bench_lutris.cpp
 int benchLutrisHostile(); // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
 int benchHeroic();   // bench_heroic.cpp
+#ifdef VHOLT_BENCH_STARTUP
+int benchStartup();  // bench_startup.cpp
+#endif
 
 namespace {
 
@@ -47,6 +50,10 @@ const Benchmark benchmarks[] = {
      benchRunners},
     {"heroic", "Heroic: the game a path belongs to, every Heroic file at its size limit and just over",
      benchHeroic},
+#ifdef VHOLT_BENCH_STARTUP
+    {"startup", "VHolt: start until the window is mapped, beside a bare Qt window (on an X display)",
+     benchStartup},
+#endif
 };
 
 // How busy the machine is: figures from a shared machine are comparable

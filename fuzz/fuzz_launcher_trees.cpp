@@ -4,7 +4,9 @@
 // launcher's size limit or files that fail to read). Finding a game, and a
 // whole plan of how game and trainer start, must never crash or hang, and
 // a game found must hold what is promised: absolute paths; a file said to
-// be unreadable is one of the home's.
+// be unreadable is one of the home's. The game folders the Browse dialogs
+// offer are folders that exist, each once.
+#include "runners/GameFolders.h"
 #include "runners/Heroic.h"
 #include "runners/Lutris.h"
 #include "runners/Runner.h"
@@ -54,6 +56,8 @@ const char *const Places[] = {
     "LIB/SteamApps/appmanifest_620.acf",
     "snap/steam/common/.local/share/Steam/steamapps/appmanifest_620.acf",
     "snap/steam/common/.local/share/Steam/steamapps/libraryfolders.vdf",
+    ".config/lutris/system.yml",
+    "Games",
 };
 
 // Pieces a real configuration is made of, so that the fuzzer reaches past
@@ -80,6 +84,7 @@ const std::string_view Pieces[] = {
     "\"CompatToolMapping\" { \"2147483649\" { \"name\" \"proton_9\" } }",
     // A non-Steam game whose program is @/g/game.exe, binary as Steam writes it.
     "\0shortcuts\0\0" "0\0\x02" "appid\0\x01\0\0\x80\x01" "Exe\0\"@/g/game.exe\"\0\x08\x08\x08"sv,
+    "  game_path: ~/g\n", "{\"defaultSettings\": {\"defaultInstallPath\": \"'@/g'\"}}",
 };
 
 QByteArray content(FuzzInput &in, const QByteArray &home)
@@ -169,6 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (unreadable && !unreadable->file.startsWith(home + u'/'))
         abort();
+    const QStringList folders = GameFolders::existing(home);
+    for (const QString &folder : folders)
+        if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir() || folders.count(folder) != 1)
+            abort();
     // The whole plan, as a launch makes it: something to run for each
     // program, or a reason why not.
     Runner::Request request;

@@ -3,6 +3,7 @@
 #include "runners/Runner.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -31,6 +32,10 @@ public:
         QString initDir;
         bool fileMustExist = false;
         QString fileName;    // in: shown at the start; out: the chosen path
+        // Folders offered beside the usual places (a dialog's sidebar), for
+        // files that lie where nobody would look: the launchers' game
+        // folders. They do not change where the dialog starts.
+        QStringList places;
     };
 
     // The launch settings of the document: how each program starts and

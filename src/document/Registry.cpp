@@ -521,13 +521,19 @@ QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueN
 
     // Not a regular file (a pipe would never end), over the reader's limit,
     // or unreadable: no registry, so no value. Not kept: it may mend.
+    // Looked through where it lies: a registry runs to megabytes, and
+    // copying it first would cost more than finding the value does.
     DiskFile::Stamp read;
-    Result<QByteArray> got = DiskFile::readFile(file, &read);
-    if (!got.ok())
+    QString text;
+    const Result<void> looked = DiskFile::viewFile(
+        file,
+        [&](const QByteArray &bytes) {
+            const std::optional<Value> value = readWineValue(bytes, subKey, valueName);
+            text = value ? textOfData(value->type, asQueried(*value)) : QString();
+        },
+        &read);
+    if (!looked.ok())
         return QString();
-    const QByteArray bytes = std::move(got).value();
-    const std::optional<Value> value = readWineValue(bytes, subKey, valueName);
-    const QString text = value ? textOfData(value->type, asQueried(*value)) : QString();
 
     if (known != kept.end())
         kept.erase(known);

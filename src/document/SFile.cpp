@@ -248,7 +248,13 @@ QString getFileName(bool forDisplay)
 {
     if (!forDisplay)
         return g_doc.fileName;
-    return hideFileExtensions() ? baseName(g_doc.fileName) : fileNamePart(g_doc.fileName);
+    const QString name = fileNamePart(g_doc.fileName);
+    // A name without an extension ("untitled", the first title of every
+    // start) reads the same either way: the registry is not asked.
+    const QString hidden = baseName(g_doc.fileName);
+    if (hidden == name)
+        return name;
+    return hideFileExtensions() ? hidden : name;
 }
 
 void setFileName(const QString &fileName)
@@ -514,13 +520,20 @@ Launched launchFile(Runner::Plan *planned)
     if (getLaunchSettings().needsWatch(plan.trainerStart)) {
         const QString command = launchCommand();
         if (command.isEmpty())
+            // A checkout that built only the window lacks the command as
+            // much as a damaged installation does; each has its own remedy.
+            //: %1 the program's folder, %2 the product.
             return {LaunchResult::Refused, {},
                     {-1, QCoreApplication::translate(
                              "frmMain", "The launch options of this VarnFile need the launch "
-                                        "command vholt-launch, which is not installed beside %1 "
-                                        "or on the PATH. Install %1 again, or set the trainer to "
-                                        "start right after the game under Launch Settings.")
-                             .arg(Product::displayName())}};
+                                        "command vholt-launch, which is neither in %1, beside "
+                                        "the program, nor on the PATH. From a checkout, build "
+                                        "it: ./scripts/run, or cmake --build build --target "
+                                        "vholt-launch. For an installed copy, install %2 "
+                                        "again. Or set the trainer to start right after the "
+                                        "game under Launch Settings.")
+                             .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
+                                  Product::displayName())}};
         Process::Prepared handOver = Process::prepareProgram(command, QString());
         handOver.switchText = QFileInfo(getFileName(false)).absoluteFilePath();
         // Paths in the VarnFile that are relative were just checked against

@@ -159,11 +159,15 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         LaunchCommand::tr("Starts the game and the trainer of a saved VarnFile as %1's Launch does.")
             .arg(Product::displayName()));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    // Not Qt's help option: it also offers --help-all, for Qt options a
+    // command without a window does not have.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        LaunchCommand::tr("Print these options and exit."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    LaunchCommand::tr("Print what would run, one line per program, and start "
-                                       "nothing."));
+                                    LaunchCommand::tr("Start nothing; print, for each program, how it "
+                                                      "would start and the command that would run."));
     parser.addOption(dryRun);
     // The command's own helper that delivers its notifications; see Notifier.
     QCommandLineOption notificationHelper(QLatin1String(Notifier::helperOption), QString());

@@ -49,6 +49,16 @@ struct Stamp {
 Result<QByteArray> readFile(const QString &path, Stamp *stamp = nullptr,
                             qint64 maxSize = MaxFileSize);
 
+// Hands the bytes of the file at `path` to `look`, as readFile would read
+// them (the same files taken, the same failures), but mapped into memory
+// instead of copied where the system allows: for a large file looked
+// through once, such as a Wine registry. The bytes last only for the call;
+// `look` is not called on failure. A file another program shrinks in place
+// while it is looked at costs no crash: what `look` saw past the new end
+// was zeros, and the result is EIO.
+Result<void> viewFile(const QString &path, const std::function<void(const QByteArray &)> &look,
+                      Stamp *stamp = nullptr);
+
 // The stamp of the file at `path` now (links followed), without reading it,
 // or the failure (ENOENT when there is none).
 Result<Stamp> stampOf(const QString &path);

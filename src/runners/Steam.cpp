@@ -954,6 +954,14 @@ std::optional<Game> findApp(const QString &appId, const QString &home, const QSt
     return std::nullopt;
 }
 
+QStringList libraries(const Installation &steam, const QString &home)
+{
+    QStringList out;
+    for (const Library &library : librariesOf(steam, home).list)
+        out << library.steamapps;
+    return out;
+}
+
 QStringList command(const Installation &steam)
 {
     switch (steam.package) {

@@ -58,6 +58,11 @@ struct Game {
 // Flatpak's and the Snap's, each once even when several links lead to it.
 QList<Installation> installations(const QString &home);
 
+// The steamapps folders of `steam`'s libraries, its own first, each once,
+// as spelled on disk (links resolved, found in another case where listed
+// so).
+QStringList libraries(const Installation &steam, const QString &home);
+
 // The Steam game whose install folder holds `path` (absolute), searching
 // every library of every installation under `home`, or the non-Steam game
 // added to Steam whose program `path` is. Damaged, missing or oversized

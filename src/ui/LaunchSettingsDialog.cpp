@@ -1,10 +1,13 @@
 #include "ui/LaunchSettingsDialog.h"
 
+#include "ui/ScreenFit.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -17,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -133,20 +138,61 @@ LaunchSettingsDialog::LaunchSettingsDialog(const Dialogs::LaunchSettings &launch
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *top = new QVBoxLayout(this);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("wgtContent"));
+    auto *top = new QVBoxLayout(content);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_game.group);
     top->addWidget(m_trainer.group);
     top->addWidget(buildRefusal());
     top->addWidget(buildTrainerStart());
     top->addWidget(buildShortcut());
     top->addStretch(1);
-    top->addWidget(m_buttons);
+
+    // On a small screen the content scrolls; OK and Cancel stay in view.
+    m_content = new ContentArea;
+    m_content->setObjectName(QStringLiteral("scrContent"));
+    m_content->setFrameShape(QFrame::NoFrame);
+    m_content->setWidgetResizable(true);
+    m_content->setWidget(content);
+    content->installEventFilter(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(m_content, 1);
+    outer->addWidget(m_buttons);
 
     load(launch.settings);
     refreshPreview();
 }
 
 LaunchSettingsDialog::~LaunchSettingsDialog() = default;
+
+QSize LaunchSettingsDialog::ContentArea::sizeHint() const
+{
+    // All of the content, and room for the bar that scrolls it when the
+    // screen has less: QScrollArea's own hint stops at 24 lines.
+    const int frame = 2 * frameWidth();
+    const QSize content = widget() ? widget()->sizeHint() : QSize(0, 0);
+    return content + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+}
+
+QSize LaunchSettingsDialog::sizeHint() const
+{
+    return ScreenFit::fitted(this, QDialog::sizeHint());
+}
+
+bool LaunchSettingsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Rows that show for a method, or a refusal, make the content taller:
+    // the dialog grows with it as far as the screen allows, and scrolls
+    // beyond.
+    if (event->type() == QEvent::LayoutRequest && m_content && watched == m_content->widget()
+        && isVisible()) {
+        m_content->updateGeometry();
+        resize(size().expandedTo(sizeHint()));
+        ScreenFit::keepOnScreen(this);
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 QString LaunchSettingsDialog::methodName(Runner::Method method)
 {

@@ -4,6 +4,7 @@
 #include "runners/Runner.h"
 
 #include <QDialog>
+#include <QScrollArea>
 
 #include <optional>
 #include <utility>
@@ -40,7 +41,19 @@ public:
     // The user's names for the methods, as the choice lists show them.
     static QString methodName(Runner::Method method);
 
+    // All of the dialog where its screen has room; what fits where not.
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The content above the buttons, scrolled where the screen is small.
+    class ContentArea : public QScrollArea {
+    public:
+        QSize sizeHint() const override;
+    };
+
     // One program's group of controls.
     struct Side {
         QGroupBox *group = nullptr;
@@ -104,4 +117,5 @@ private:
     QPushButton *m_shortcut = nullptr;
     QCheckBox *m_onDesktop = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
+    ContentArea *m_content = nullptr;
 };

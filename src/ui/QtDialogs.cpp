@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -146,6 +147,18 @@ bool QtDialogs::showFileDialog(FileDialog &dialog, bool save)
     // Choosing an existing VarnFile only updates its keys, so there is
     // nothing to warn about.
     fileDialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!dialog.places.isEmpty()) {
+        // The desktop's own dialog takes no places from the program; Qt's
+        // shows them in its sidebar, after its own.
+        fileDialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        QList<QUrl> sidebar = fileDialog.sidebarUrls();
+        for (const QString &place : dialog.places) {
+            const QUrl url = QUrl::fromLocalFile(place);
+            if (!sidebar.contains(url))
+                sidebar << url;
+        }
+        fileDialog.setSidebarUrls(sidebar);
+    }
     if (!dialog.fileName.isEmpty())
         fileDialog.selectFile(QFileInfo(dialog.fileName).fileName());
     if (fileDialog.exec() != QDialog::Accepted)

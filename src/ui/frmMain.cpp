@@ -6,6 +6,7 @@
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
+#include "runners/GameFolders.h"
 #include "ui_frmMain.h"
 
 #include <QAction>
@@ -185,7 +186,11 @@ frmMain::frmMain(QWidget *parent)
     ui->setupUi(this);
     //: The caption for the moment before the document names the window; %1 is the product.
     setWindowTitle(tr("[UNTITLED] - %1").arg(Product::displayName()));
-    setWindowIcon(programIcon());
+    // The program sets its icon on the application before the first
+    // message box, and the window shows that one: decoding the images
+    // again would cost every start.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(programIcon());
 
     finishControls();
     connectControls();
@@ -417,6 +422,7 @@ void frmMain::setUpBrowse(const QString &title, const QString &initDir)
     m_cdgVarnFile.defaultExt = QStringLiteral("exe");
     m_cdgVarnFile.fileMustExist = true;
     m_cdgVarnFile.initDir = initDir;
+    m_cdgVarnFile.places = GameFolders::existing(QDir::homePath());
 }
 
 void frmMain::cmdBrowseGame_Click()
@@ -433,7 +439,10 @@ void frmMain::browseFor(Side side)
 {
     const SideParts p = parts(side);
     setUpBrowse(p.browseTitle, p.browseFolder());
-    if (!dialogs().showOpen(m_cdgVarnFile))
+    const bool accepted = dialogs().showOpen(m_cdgVarnFile);
+    // The game folders belong to the programs' dialogs, not the VarnFiles'.
+    m_cdgVarnFile.places.clear();
+    if (!accepted)
         return;
     const QString chosen = m_cdgVarnFile.fileName;
     m_lastProgram = chosen;

@@ -1,5 +1,6 @@
-// DiskFile on real files: the reader takes nothing but regular files of a
-// bounded size and never blocks; the replace lands on the file that was
+// DiskFile on real files: the reader (and the viewer, which maps instead
+// of copying) takes nothing but regular files of a bounded size and never
+// blocks; the replace lands on the file that was
 // read or fails; no temporary file stays behind.
 
 #include "platform/DiskFile.h"
@@ -43,22 +44,54 @@ QStringList entriesOf(const QString &folder)
     return names;
 }
 
+// Where DiskFile::viewFile differed from DiskFile::readFile on the same
+// file, the last time readInto asked both; empty when they agreed.
+QByteArray g_viewDiffers;
+
 // What DiskFile::readFile gave: its error number (0: read), with the bytes
-// in `data` (empty on failure).
+// in `data` (empty on failure). DiskFile::viewFile is asked too, and must
+// give the same bytes, error and stamp.
 int readInto(const QString &path, QByteArray &data, DiskFile::Stamp *stamp = nullptr)
 {
-    Result<QByteArray> read = DiskFile::readFile(path, stamp);
+    DiskFile::Stamp readStamp;
+    Result<QByteArray> read = DiskFile::readFile(path, &readStamp);
     data = read.ok() ? std::move(read).value() : QByteArray();
+    if (stamp)
+        *stamp = readStamp;
+
+    int looks = 0;
+    bool sameBytes = false;
+    DiskFile::Stamp viewStamp;
+    const Result<void> view = DiskFile::viewFile(
+        path,
+        [&](const QByteArray &bytes) {
+            ++looks;
+            sameBytes = bytes == data;
+        },
+        &viewStamp);
+    g_viewDiffers.clear();
+    if (view.code() != read.code())
+        g_viewDiffers = "error " + QByteArray::number(view.code());
+    else if (looks != (read.ok() ? 1 : 0) || (read.ok() && !sameBytes))
+        g_viewDiffers = "bytes";
+    else if (!(viewStamp == readStamp))
+        g_viewDiffers = "stamp";
+    if (!g_viewDiffers.isEmpty())
+        QTest::qFail(QByteArray("viewFile differs from readFile: " + g_viewDiffers).constData(),
+                     __FILE__, __LINE__);
     return read.code();
 }
 
 // The error and the size of what DiskFile::readFile gave, as text, so that
-// it can come back from a child.
+// it can come back from a child; and where viewFile differed.
 QByteArray readOutcome(const QString &path)
 {
     QByteArray data;
     const int err = readInto(path, data);
-    return QByteArray::number(err) + ' ' + QByteArray::number(data.size());
+    QByteArray out = QByteArray::number(err) + ' ' + QByteArray::number(data.size());
+    if (!g_viewDiffers.isEmpty())
+        out += " (viewFile: " + g_viewDiffers + ')';
+    return out;
 }
 
 #ifdef Q_OS_UNIX
@@ -186,6 +219,32 @@ private slots:
         QCOMPARE(DiskFile::readFile(endless, nullptr, 1000).code(), EFBIG);
 #endif
     }
+
+#ifdef Q_OS_UNIX
+    // Another program may cut a mapped file short while it is looked at:
+    // the pages past the new end read as zeros instead of ending this one
+    // with SIGBUS, and the view says the file changed under it.
+    void viewSurvivesAFileShrunkInPlace()
+    {
+        const QString file = path(QStringLiteral("user.reg"));
+        QVERIFY(putFile(file, QByteArray(64 * 4096, 'k')));
+        qint64 sum = 0;
+        int looks = 0;
+        const Result<void> view = DiskFile::viewFile(file, [&](const QByteArray &bytes) {
+            ++looks;
+            QVERIFY(::truncate(QFile::encodeName(file).constData(), 4096) == 0);
+            for (const char c : bytes)
+                sum += c;
+        });
+        QCOMPARE(looks, 1);
+        QCOMPARE(view.code(), EIO);
+        QCOMPARE(sum, qint64(4096) * 'k');
+        // Unharmed afterwards: the next view of the shorter file is whole.
+        QByteArray data;
+        QCOMPARE(readInto(file, data), 0);
+        QCOMPARE(data, QByteArray(4096, 'k'));
+    }
+#endif
 
     void refusesWhatIsNoFile_data()
     {

@@ -327,8 +327,30 @@ private slots:
                                   .arg(Product::versionMajor).arg(Product::versionMinor).arg(Product::versionRevision));
         const CommandRun help = m_world.run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        QVERIFY2(help.out.contains(QLatin1String("--dry-run")) && help.out.contains(QLatin1String("FILE.vhf")),
-                 qPrintable(help.out));
+        QVERIFY2(help.out.contains(QLatin1String("FILE.vhf")), qPrintable(help.out));
+
+        // The help offers the options the manual page describes, no more
+        // and no fewer.
+        static const QRegularExpression optionName(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+        const auto names = [](const QString &text) {
+            QStringList found;
+            for (const QRegularExpressionMatch &m : optionName.globalMatch(text))
+                found << m.captured();
+            found.removeDuplicates();
+            found.sort();
+            return found;
+        };
+        const QString helpOptions = help.out.section(QLatin1String("Options:"), 1).section(QLatin1String("Arguments:"), 0, 0);
+        QFile page(QStringLiteral(VHOLT_FIXTURES "/../../data/vholt-launch.1"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QString pageOptions = QString::fromUtf8(page.readAll()).section(QLatin1String("\n.SH OPTIONS\n"), 1)
+                                  .section(QLatin1String("\n.SH "), 0, 0);
+        QStringList described;
+        for (const QString &line : pageOptions.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(".B ")) || line.startsWith(QLatin1String(".BR ")))
+                described << QString(line).replace(QLatin1String("\\-"), QLatin1String("-"));
+        QVERIFY(!described.isEmpty());
+        QCOMPARE(names(helpOptions), names(described.join(QLatin1Char(' '))));
     }
 };
 

@@ -376,8 +376,12 @@ private slots:
         qputenv("PATH", QByteArray(QFile::encodeName(m_world.bin()) + ":/usr/bin:/bin"));
         const SFile::Launched refused = SFile::launchFile();
         QCOMPARE(refused.result, SFile::LaunchResult::Refused);
-        QVERIFY2(SFile::launchMessage(refused).contains(QLatin1String("vholt-launch")),
-                 qPrintable(SFile::launchMessage(refused)));
+        // Both remedies: building the command in a checkout, installing again.
+        const QString message = SFile::launchMessage(refused);
+        QVERIFY2(message.contains(QLatin1String("cmake --build build --target vholt-launch"))
+                     && message.contains(QLatin1String("./scripts/run"))
+                     && message.contains(QLatin1String("install Quillmarsh Varnholt again")),
+                 qPrintable(message));
         QTest::qWait(500);
         QCOMPARE(m_world.starts(QStringLiteral("steam")).size(), 1);
     }

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kProduct = QStringLiteral("Quillmarsh Varnholt");
@@ -187,6 +192,43 @@ private slots:
         SFile::setFileFlag(SFile::False, m_window);
         QCOMPARE(m_window.last(), "Racing.vhf - " + kProduct);
         QCOMPARE(SFile::getFileName(true), QStringLiteral("Racing.vhf"));
+    }
+
+    void titleAsksTheRegistryOnlyForAnExtension_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("untitled, the first window's")
+            << "untitled" << false << "untitled - " + kProduct;
+        QTest::newRow("no extension") << "/home/ann/Racing" << false << "Racing - " + kProduct;
+        QTest::newRow("an extension, hidden")
+            << "/home/ann/Racing.vhf" << true << "Racing - " + kProduct;
+    }
+
+    // The registry can be megabytes; a title that reads the same whatever
+    // it says does not open it.
+    void titleAsksTheRegistryOnlyForAnExtension()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(QString, fileName);
+        QFETCH(bool, asks);
+        QFETCH(QString, title);
+        setRegistry(registryWith(R"("HideFileExt"=dword:00000001)"));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const QByteArray userReg = QFile::encodeName(m_prefix.filePath(QStringLiteral("user.reg")));
+        QVERIFY(::inotify_add_watch(watch, userReg.constData(), IN_OPEN) >= 0);
+        SFile::setFileName(fileName);
+        SFile::setFileFlag(SFile::False, m_window);
+        char events[4096];
+        const bool opened = ::read(watch, events, sizeof events) > 0;
+        ::close(watch);
+        QCOMPARE(opened, asks);
+        QCOMPARE(m_window.last(), title);
+#else
+        QSKIP("inotify");
+#endif
     }
 
     void improperFlagChangesNothing_data()

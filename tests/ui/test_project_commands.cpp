@@ -274,6 +274,36 @@ private slots:
         QCOMPARE(m_dialogs.fileCalls[1].dialog.fileName, game);
     }
 
+    // The launchers' game folders that exist are offered, wherever the
+    // dialog starts; the VarnFile dialogs do not offer them.
+    void browseOffersTheGameFolders()
+    {
+        const QString home = QDir::homePath();
+        const QString steamGames = home + QStringLiteral("/.local/share/Steam/steamapps/common");
+        const QString games = home + QStringLiteral("/Games");
+        QVERIFY(QDir().mkpath(steamGames));
+        QVERIFY(QDir().mkpath(games));
+        const auto removeThem = qScopeGuard([home] {
+            QDir(home + QStringLiteral("/.local/share/Steam")).removeRecursively();
+            QDir(home + QStringLiteral("/Games")).removeRecursively();
+        });
+
+        for (const char *button : {"cmdBrowseGame", "cmdBrowseTrainer"}) {
+            m_dialogs.fileAnswers.enqueue(std::nullopt);
+            QTest::mouseClick(control<QPushButton>(QLatin1String(button)), Qt::LeftButton);
+        }
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        control<QAction>(QStringLiteral("mnuFileOpen"))->trigger();
+
+        QCOMPARE(m_dialogs.fileCalls.size(), 3);
+        QCOMPARE(m_dialogs.fileCalls[0].dialog.places, (QStringList{steamGames, games}));
+        QCOMPARE(m_dialogs.fileCalls[0].dialog.initDir, home);
+        QCOMPARE(m_dialogs.fileCalls[1].dialog.places, (QStringList{steamGames, games}));
+        QCOMPARE(m_dialogs.fileCalls[1].dialog.initDir,
+                 SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL));
+        QCOMPARE(m_dialogs.fileCalls[2].dialog.places, QStringList());
+    }
+
     void browseCancelledKeepsThePathHeld_data()
     {
         QTest::addColumn<QString>("button");

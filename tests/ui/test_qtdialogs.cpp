@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 
@@ -253,6 +254,38 @@ private slots:
         pressKey(Qt::Key_Escape);
         QVERIFY(!m_dialogs.showOpen(setup));
         QCOMPARE(setup.fileName, existing);
+    }
+
+    // The places given are in the sidebar after Qt's own, and the dialog
+    // still starts in its folder.
+    void openDialogOffersThePlaces()
+    {
+        QTemporaryDir start, games, library;
+        QVERIFY(start.isValid() && games.isValid() && library.isValid());
+        Dialogs::FileDialog setup;
+        setup.title = QStringLiteral("Locate Game");
+        setup.filter = QStringLiteral("All Files (*.*)|*.*");
+        setup.initDir = start.path();
+        setup.fileMustExist = true;
+        setup.places = {games.path(), library.path()};
+
+        QList<QUrl> sidebar;
+        QString directory;
+        whenModalShows([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            sidebar = dialog->sidebarUrls();
+            directory = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QVERIFY(!m_dialogs.showOpen(setup));
+        QCOMPARE(directory, start.path());
+        QVERIFY2(sidebar.size() > 2, qPrintable(QString::number(sidebar.size())));
+        QCOMPARE(sidebar.mid(sidebar.size() - 2),
+                 (QList<QUrl>{QUrl::fromLocalFile(games.path()), QUrl::fromLocalFile(library.path())}));
     }
 
     // A Linux game has no extension: the open dialog must take it as it is
