@@ -491,6 +491,15 @@ Launched checkLaunch(Runner::Plan &plan)
     plan = planLaunch();
     if (plan.refusal)
         return {LaunchResult::Refused, {}, *plan.refusal};
+    // What would keep a start from happening is known now: found here, it
+    // stops the launch before the game starts without its trainer, and a
+    // dry run ends as the launch would.
+    if (!getTrainerLaunchesGame()) {
+        if (Result<void> startable = Process::checkStart(plan.game); !startable.ok())
+            return {LaunchResult::GameFailed, plan.game.program, startable.failure()};
+    }
+    if (Result<void> startable = Process::checkStart(plan.trainer); !startable.ok())
+        return {LaunchResult::TrainerFailed, plan.trainer.program, startable.failure()};
     return {};
 }
 

@@ -9,13 +9,13 @@
 #include "launch/ExitCode.h"
 #include "launch/WatchedLaunch.h"
 #include "platform/Console.h"
+#include "platform/DiskFile.h"
 #include "platform/Process.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -67,30 +67,6 @@ int exitCodeOf(SFile::LaunchResult result)
     return ExitCode::StartFailed;
 }
 
-// One word for a POSIX shell: as it is when nothing in it is special,
-// else in single quotes.
-QString shellQuoted(const QString &word)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
-    if (plain.match(word).hasMatch())
-        return word;
-    QString quoted = word;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QString(QLatin1Char('\'') + quoted + QLatin1Char('\''));
-}
-
-// The line a shell would run to start `start` the same way: the variables
-// set for it, then the program and its arguments.
-QString commandText(const Runner::Start &start)
-{
-    QStringList words;
-    for (const auto &[name, value] : start.setVariables())
-        words << QString(name + QLatin1Char('=') + shellQuoted(value));
-    for (const QString &word : start.commandLine())
-        words << shellQuoted(word);
-    return words.join(QLatin1Char(' '));
-}
-
 QString trainerTiming(const Runner::Settings &settings, const Runner::Plan &plan,
                       bool trainerLaunchesGame)
 {
@@ -126,13 +102,13 @@ void printPlan(const Runner::Plan &plan, const Runner::Settings &settings, bool 
     } else {
         printLine(stdout, QString(QLatin1String("# ")
                                 + LaunchCommand::tr("game: %1; from %2").arg(plan.gameText, plan.game.folder)));
-        printLine(stdout, commandText(plan.game));
+        printLine(stdout, plan.game.shellLine());
     }
     printLine(stdout, QString(QLatin1String("# ")
                             + LaunchCommand::tr("trainer: %1; from %2; %3")
                                   .arg(plan.trainerText, plan.trainer.folder,
                                        trainerTiming(settings, plan, trainerLaunchesGame))));
-    printLine(stdout, commandText(plan.trainer));
+    printLine(stdout, plan.trainer.shellLine());
 }
 
 } // namespace
@@ -146,6 +122,9 @@ int main(int argc, char *argv[])
     struct sigaction lost = {};
     lost.sa_handler = [](int) {};
     ::sigaction(SIGPIPE, &lost, nullptr);
+    // Standard error may go to a file under a size limit: a line too many
+    // must fail to be written, not end a launch half-way.
+    DiskFile::surviveFileSizeLimit();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vholt-launch"));

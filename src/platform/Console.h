@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/DiskFile.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +12,6 @@ namespace Console {
 
 inline void printLine(std::FILE *stream, const QString &text)
 {
-    // The lines may go to a file under a size limit: a line too many must
-    // fail to be written, not end a launch half-way.
-    DiskFile::surviveFileSizeLimit();
     const QByteArray line = text.toLocal8Bit() + '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stream);
     std::fflush(stream);

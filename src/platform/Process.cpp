@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -168,6 +169,56 @@ QList<QPair<QString, QString>> Prepared::setVariables() const
         variables.append({QStringLiteral("WINEPREFIX"), winePrefix});
     variables += environment;
     return variables;
+}
+
+namespace {
+
+// One word for a POSIX shell: as it is when nothing in it is special to
+// the shell, else in single quotes.
+QString shellWord(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QString(QLatin1Char('\'') + quoted + QLatin1Char('\''));
+}
+
+} // namespace
+
+QString Prepared::shellLine() const
+{
+    QStringList words;
+    for (const auto &[name, value] : setVariables())
+        words << QString(name + QLatin1Char('=') + shellWord(value));
+    for (const QString &word : commandLine())
+        words << shellWord(word);
+    return QString(QLatin1String("(cd ") + shellWord(folder) + QLatin1String(" && ")
+                   + words.join(QLatin1Char(' ')) + QLatin1Char(')'));
+}
+
+Result<void> checkStart(const Prepared &prepared)
+{
+    if (!prepared.error.isEmpty())
+        return Failure{-1, prepared.error};
+#ifndef Q_OS_WIN
+    const QByteArray program = QFile::encodeName(prepared.helper.isEmpty() ? prepared.program
+                                                                           : prepared.helper);
+    struct stat st {};
+    if (::stat(program.constData(), &st) != 0)
+        return failureOf(errno);
+    if (S_ISDIR(st.st_mode))
+        return failureOf(EACCES); // as exec words a folder
+    if (::access(program.constData(), X_OK) != 0)
+        return failureOf(errno);
+    const QByteArray folder = QFile::encodeName(prepared.folder);
+    if (::stat(folder.constData(), &st) != 0)
+        return failureOf(errno);
+    if (!S_ISDIR(st.st_mode))
+        return failureOf(ENOTDIR);
+#endif
+    return {};
 }
 
 Result<void> startProgram(const Prepared &prepared, qint64 *pid)

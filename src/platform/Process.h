@@ -32,6 +32,11 @@ struct Prepared {
     QStringList commandLine() const;
     // The variables set for it, WINEPREFIX first when there is one.
     QList<QPair<QString, QString>> setVariables() const;
+    // The line a POSIX shell would run to make the same start: in its
+    // folder, with its variables, its program and arguments, each word
+    // quoted where the shell would read it otherwise; in a subshell, so
+    // that pasting it leaves the shell in its own folder.
+    QString shellLine() const;
 };
 
 // `path` made absolute against the current folder (joined, not tidied: a
@@ -59,6 +64,12 @@ Result<void> startProgram(const Prepared &prepared, qint64 *pid = nullptr);
 // never kills the sender; -1 when the helper could not be started. Where
 // there are no such sockets, -1.
 int startFedHelper(const QString &program, const QStringList &arguments);
+
+// What startProgram would fail with that can be known without starting
+// anything: the program that runs first (the helper, else the program) is
+// no executable file, or the folder it starts in is no folder. The same
+// reasons as the system gives them.
+Result<void> checkStart(const Prepared &prepared);
 
 // Makes the folder that holds a prepared program the current folder.
 bool changeToProgramFolder(const Prepared &prepared);

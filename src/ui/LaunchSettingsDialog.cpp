@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFontMetrics>
 #include <QFrame>
@@ -224,6 +225,12 @@ void LaunchSettingsDialog::buildSide(Side &side, const QString &title, const QSt
     side.found = plainLabel(QLatin1String("lbl") + name + QLatin1String("Found"));
     //: Before the plain-words text of how the program will start.
     side.form->addRow(tr("Starts:"), side.found);
+    // Exactly what will run, as vholt-launch --dry-run prints it, so that
+    // what the dialog promises can be checked and tried by hand.
+    side.command = plainLabel(QLatin1String("lbl") + name + QLatin1String("Command"));
+    side.command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    //: Before the command line a program will be started with.
+    side.form->addRow(tr("Runs:"), side.command);
 
     side.method = new QComboBox;
     side.method->setObjectName(QLatin1String("cbo") + name + QLatin1String("Method"));
@@ -570,6 +577,15 @@ void LaunchSettingsDialog::refreshPreview()
     };
     m_game.found->setText(shown(plan.gameText));
     m_trainer.found->setText(shown(plan.trainerText));
+    // Nothing runs for a side that is refused, nor for a game its trainer
+    // starts.
+    const auto showCommand = [&plan](Side &side, const Runner::Start &start) {
+        const bool runs = !plan.refusal && !start.program.isEmpty();
+        side.command->setText(runs ? start.shellLine() : QString());
+        side.form->setRowVisible(side.command, runs);
+    };
+    showCommand(m_game, plan.game);
+    showCommand(m_trainer, plan.trainer);
     m_refusal->setText(plan.refusal ? plan.refusal->reason : QString());
     m_refusalBox->setVisible(plan.refusal.has_value());
     m_gamePrefix = plan.gamePrefix;

@@ -59,6 +59,7 @@ private:
         QGroupBox *group = nullptr;
         QFormLayout *form = nullptr;
         QLabel *found = nullptr;
+        QLabel *command = nullptr; // the line a shell would run for the same start
         QComboBox *method = nullptr;
         QLabel *programLabel = nullptr;
         QHBoxLayout *programRow = nullptr;

@@ -590,7 +590,13 @@ private slots:
         }
         QCOMPARE(launched.program, badProgram);
         QCOMPARE(launched.failure.reason, reason);
-        if (failing == QLatin1String("trainer")) {
+        if (failing == QLatin1String("trainer") && how == QLatin1String("no permission")) {
+            // Known before anything starts: the game does not start
+            // without its trainer.
+            QTest::qWait(200);
+            QCOMPARE(starts(), QStringList());
+        } else if (failing == QLatin1String("trainer")) {
+            // Only the start itself can tell that a file is no program.
             QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
             QTRY_COMPARE_WITH_TIMEOUT(starts(), QStringList{"game"}, kStartTimeout);
         } else {

@@ -63,6 +63,9 @@ private slots:
         QVERIFY(m_world.writeRecorder(QStringLiteral("proton/Proton 9.0/proton"),
                                       "#    elif sys.argv[1] == \"runinprefix\":\n"));
         QVERIFY(m_world.write(QStringLiteral("games/plain.sh"), "#!/bin/sh\n", kPlain));
+        // Executable, but only its start can tell it is no program.
+        QVERIFY(m_world.write(QStringLiteral("games/text.sh"), "plain text, no program\n",
+                              kPlain | QFile::ExeOwner));
         QVERIFY(m_world.write(QStringLiteral("pfx/drive_c/Games/game.exe"), kMz, kPlain));
         QVERIFY(m_world.write(QStringLiteral("pfx/drive_c/Games/trainer.exe"), kMz, kPlain));
         QVERIFY(m_world.write(QStringLiteral("home/.local/share/Steam/steamapps/appmanifest_620.acf"),
@@ -142,13 +145,22 @@ private slots:
                 QStringLiteral("GameMethod=Wine\r\nGamePrefix=@R@/nowhere\r\n")) << dry << true << 3
             << QStringLiteral("The prefix @R@/nowhere of \"game\" does not exist. Start \"game\" once from its launcher so that it makes the prefix, or choose another under Launch Settings, then launch again.\n")
             << QStringList() << QStringList();
+        // Known before anything starts: the launch and its dry run end alike.
         QTest::newRow("game cannot start") << varnFile(QStringLiteral("@R@/games/plain.sh"), trainer) << file << true << 1
-            << QStringLiteral("Starting plain...\nCould not start @R@/games/plain.sh:\nPermission denied\n")
+            << QStringLiteral("Could not start @R@/games/plain.sh:\nPermission denied\n")
             << QStringList() << QStringList();
-        QTest::newRow("trainer cannot start, after a delay") << varnFile(game, QStringLiteral("@R@/games/plain.sh"),
+        QTest::newRow("game cannot start, dry run too") << varnFile(QStringLiteral("@R@/games/plain.sh"), trainer)
+            << dry << true << 1 << QStringLiteral("Could not start @R@/games/plain.sh:\nPermission denied\n")
+            << QStringList() << QStringList();
+        QTest::newRow("trainer cannot start: the game is not started either")
+            << varnFile(game, QStringLiteral("@R@/games/plain.sh"), QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=1\r\n"))
+            << file << true << 1 << QStringLiteral("Could not start @R@/games/plain.sh:\nPermission denied\n")
+            << QStringList() << QStringList();
+        // Only the start tells: the game runs, the trainer's start fails.
+        QTest::newRow("trainer that is no program, after a delay") << varnFile(game, QStringLiteral("@R@/games/text.sh"),
                 QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=1\r\n"))
             << file << true << 1
-            << QStringLiteral("Starting game...\nCould not start @R@/games/plain.sh:\nPermission denied\n")
+            << QStringLiteral("Starting game...\nCould not start @R@/games/text.sh:\nExec format error\n")
             << QStringList()
             << QStringList{QStringLiteral("game.sh: cwd=@R@/games WINEPREFIX= STEAM_COMPAT_DATA_PATH= args:")};
 
@@ -159,9 +171,9 @@ private slots:
         QTest::newRow("direct, dry run") << varnFile(game, trainer, QString(), QStringLiteral("1.0"), QStringLiteral("-w 'x'"))
             << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: started directly; from @R@/games"),
-                           QStringLiteral("@R@/games/game.sh '-w '\\''x'\\'''"),
+                           QStringLiteral("(cd @R@/games && @R@/games/game.sh '-w '\\''x'\\''')"),
                            QStringLiteral("# trainer: started directly; from @R@/games; right after the game"),
-                           QStringLiteral("@R@/games/trainer.sh")}
+                           QStringLiteral("(cd @R@/games && @R@/games/trainer.sh)")}
             << QStringList();
         QTest::newRow("Wine, started") << varnFile(gameExe, trainerExe, QString(), QStringLiteral("1.0"), QStringLiteral("-nosound"))
             << file << true << 0 << QStringLiteral("Starting game with Wine...\n") << QStringList()
@@ -171,9 +183,9 @@ private slots:
                 QStringLiteral("TrainerStart=WhenRunning\r\nGameWaitLimit=30\r\nCloseTrainerWithGame=true\r\n"))
             << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: with Wine in the prefix @R@/pfx; from @R@/pfx/drive_c/Games"),
-                           QStringLiteral("WINEPREFIX=@R@/pfx @R@/bin/wine @R@/pfx/drive_c/Games/game.exe"),
+                           QStringLiteral("(cd @R@/pfx/drive_c/Games && WINEPREFIX=@R@/pfx @R@/bin/wine @R@/pfx/drive_c/Games/game.exe)"),
                            QStringLiteral("# trainer: with Wine in the prefix @R@/pfx; from @R@/pfx/drive_c/Games; once game is running (at most 30 s); closed when the game exits"),
-                           QStringLiteral("WINEPREFIX=@R@/pfx @R@/bin/wine @R@/pfx/drive_c/Games/trainer.exe")}
+                           QStringLiteral("(cd @R@/pfx/drive_c/Games && WINEPREFIX=@R@/pfx @R@/bin/wine @R@/pfx/drive_c/Games/trainer.exe)")}
             << QStringList();
         QTest::newRow("Steam game, the trainer right after it as chosen")
             << varnFile(portal, trainer, QStringLiteral("TrainerStart=WithGame\r\n")) << file << true << 0
@@ -190,26 +202,26 @@ private slots:
             << QStringList{QStringLiteral("steam: cwd=@R@/home/.local/share/Steam/steamapps/common/Portal 2 WINEPREFIX= STEAM_COMPAT_DATA_PATH= args: [-applaunch] [620]")};
         QTest::newRow("Steam game, dry run") << varnFile(portal, trainer) << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: Steam game \"Portal 2\" (app 620): started by Steam; from @R@/home/.local/share/Steam/steamapps/common/Portal 2"),
-                           QStringLiteral("@R@/bin/steam -applaunch 620"),
+                           QStringLiteral("(cd '@R@/home/.local/share/Steam/steamapps/common/Portal 2' && @R@/bin/steam -applaunch 620)"),
                            QStringLiteral("# trainer: started directly; from @R@/games; once Portal 2 is running (at most 120 s)"),
-                           QStringLiteral("@R@/games/trainer.sh")}
+                           QStringLiteral("(cd @R@/games && @R@/games/trainer.sh)")}
             << QStringList();
         QTest::newRow("Steam game, dry run, after a delay") << varnFile(portal, trainer,
                 QStringLiteral("TrainerStart=AfterDelay\r\nTrainerDelay=15\r\n"))
             << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: Steam game \"Portal 2\" (app 620): started by Steam; from @R@/home/.local/share/Steam/steamapps/common/Portal 2"),
-                           QStringLiteral("@R@/bin/steam -applaunch 620"),
+                           QStringLiteral("(cd '@R@/home/.local/share/Steam/steamapps/common/Portal 2' && @R@/bin/steam -applaunch 620)"),
                            QStringLiteral("# trainer: started directly; from @R@/games; 15 s after the game"),
-                           QStringLiteral("@R@/games/trainer.sh")}
+                           QStringLiteral("(cd @R@/games && @R@/games/trainer.sh)")}
             << QStringList();
         QTest::newRow("Proton in a Steam prefix, dry run") << varnFile(gameExe, trainerExe,
                 QStringLiteral("GameMethod=Proton\r\nGameProgram=@R@/proton/Proton 9.0\r\n"
                                "GamePrefix=@R@/home/.local/share/Steam/steamapps/compatdata/400/pfx\r\n"))
             << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: in the prefix @R@/home/.local/share/Steam/steamapps/compatdata/400/pfx with Proton 9.0; from @R@/pfx/drive_c/Games"),
-                           QStringLiteral("STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' waitforexitandrun @R@/pfx/drive_c/Games/game.exe"),
+                           QStringLiteral("(cd @R@/pfx/drive_c/Games && STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' waitforexitandrun @R@/pfx/drive_c/Games/game.exe)"),
                            QStringLiteral("# trainer: in the prefix @R@/home/.local/share/Steam/steamapps/compatdata/400/pfx with Proton 9.0; from @R@/pfx/drive_c/Games; right after the game"),
-                           QStringLiteral("STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' runinprefix @R@/pfx/drive_c/Games/trainer.exe")}
+                           QStringLiteral("(cd @R@/pfx/drive_c/Games && STEAM_COMPAT_DATA_PATH=@R@/home/.local/share/Steam/steamapps/compatdata/400 STEAM_COMPAT_CLIENT_INSTALL_PATH=@R@/home/.local/share/Steam '@R@/proton/Proton 9.0/proton' runinprefix @R@/pfx/drive_c/Games/trainer.exe)")}
             << QStringList();
         QTest::newRow("Proton in a Steam prefix, started") << varnFile(gameExe, trainerExe,
                 QStringLiteral("GameMethod=Proton\r\nGameProgram=@R@/proton/Proton 9.0\r\n"
@@ -221,7 +233,7 @@ private slots:
             << dry << true << 0 << QString()
             << QStringList{QStringLiteral("# game: started by the trainer"),
                            QStringLiteral("# trainer: started directly; from @R@/games; started first"),
-                           QStringLiteral("@R@/games/trainer.sh")}
+                           QStringLiteral("(cd @R@/games && @R@/games/trainer.sh)")}
             << QStringList();
     }
 

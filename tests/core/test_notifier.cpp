@@ -371,7 +371,9 @@ private slots:
         LaunchWorld world;
         QVERIFY(world.dir.isValid());
         QVERIFY(world.writeRecorder(QStringLiteral("trainer.sh")));
-        QVERIFY(world.write(QStringLiteral("game.sh"), "#!/bin/sh\n", QFile::ReadOwner | QFile::WriteOwner));
+        // Executable, but no program: only its start can tell.
+        QVERIFY(world.write(QStringLiteral("game.sh"), "plain text, no program\n",
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString vhf = QStringLiteral(
             "[General]\r\nVHF.Version=1.0\r\n[Trainer]\r\nTrainerLaunchesGame=false\r\nPath=%1\r\nSwitch=\r\n"
             "[Game]\r\nLaunchGameFirst=false\r\nPath=%2\r\nSwitch=\r\n[Launch]\r\nTrainerStart=WhenRunning\r\n")
@@ -381,7 +383,7 @@ private slots:
         worldEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address);
         const CommandRun run = world.run({world.at(QStringLiteral("pair.vhf"))}, kStartTimeout, worldEnv);
         QCOMPARE(run.exitCode, 1);
-        const QString stop = QStringLiteral("Could not start %1:\nPermission denied").arg(world.at(QStringLiteral("game.sh")));
+        const QString stop = QStringLiteral("Could not start %1:\nExec format error").arg(world.at(QStringLiteral("game.sh")));
         QCOMPARE(run.err, QString(QLatin1String("Starting game...\n") + stop + u'\n'));
         QTRY_COMPARE_WITH_TIMEOUT(bus.service.received().size(), 3, 10000);
         const QList<ReceivedNotification> watched = bus.service.received().mid(1);

@@ -118,6 +118,12 @@ struct Preview {
         // runs the chosen build, the system's by default, in the chosen
         // prefix.
         plan.gamePrefix = QStringLiteral("/g/pfx");
+        plan.game.program = QStringLiteral("/g/pfx/drive_c/Game/game.exe");
+        plan.game.folder = QStringLiteral("/g/pfx/drive_c/Game");
+        plan.game.helper = QStringLiteral("/opt/wine-9/bin/wine");
+        plan.game.winePrefix = QStringLiteral("/g/pfx");
+        plan.trainer.program = QStringLiteral("/t/My Trainer.exe");
+        plan.trainer.folder = QStringLiteral("/t");
         if (settings.trainer.method == Method::Automatic) {
             plan.trainer.helper = QStringLiteral("/opt/wine-9/bin/wine");
             plan.trainer.winePrefix = QStringLiteral("/g/pfx");
@@ -333,6 +339,41 @@ private slots:
         QCOMPARE(askedAfter[2], askedAfter[1]);
         QCOMPARE(askedAfter[3], askedAfter[1] + 1);
         QCOMPARE(askedAfter[4], askedAfter[3]);
+    }
+
+    // Each side shows the very line a shell would run for its start, and
+    // none while the launch is refused.
+    void commandsShowWhatRuns()
+    {
+        QStringList gameCommands, trainerCommands;
+        whenModalShows([&](QWidget *d) {
+            auto *game = part<QLabel>(d, "lblGameCommand");
+            auto *trainer = part<QLabel>(d, "lblTrainerCommand");
+            const auto look = [&] {
+                gameCommands << (game->isVisibleTo(d) ? game->text() : QString());
+                trainerCommands << (trainer->isVisibleTo(d) ? trainer->text() : QString());
+            };
+            look();
+            chooseMethod(d, "cboTrainerMethod", Method::Wine);
+            look();
+            chooseMethod(d, "cboGameMethod", Method::Wine);
+            auto *program = part<QLineEdit>(d, "txtGameProgram");
+            program->setFocus();
+            QTest::keyClicks(program, QStringLiteral("missing"));
+            QTest::keyClick(program, Qt::Key_Return);
+            look();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        Dialogs::LaunchSettings launch = request();
+        QVERIFY(!m_qt.launchSettings(launch));
+
+        const QString game = QStringLiteral("(cd /g/pfx/drive_c/Game && WINEPREFIX=/g/pfx "
+                                            "/opt/wine-9/bin/wine /g/pfx/drive_c/Game/game.exe)");
+        QCOMPARE(gameCommands, (QStringList{game, game, QString()}));
+        QCOMPARE(trainerCommands,
+                 (QStringList{QStringLiteral("(cd /t && WINEPREFIX=/g/pfx /opt/wine-9/bin/wine '/t/My Trainer.exe')"),
+                              QStringLiteral("(cd /t && WINEPREFIX=/g/pfx /usr/bin/wine '/t/My Trainer.exe')"),
+                              QString()}));
     }
 
     void steamIsOfferedForTheGameOnly()
