@@ -1,6 +1,6 @@
 // The Heroic benchmark: Heroic::findGame in a home whose Heroic files, the
 // native Heroic's and the Flatpak's, are each as large as the reader takes
-// (the four stores' lists of installed games at 2 MB, filled with games as
+// (the four stores' lists of installed games at 1 MB, filled with games as
 // legendary and gogdl write them; the game's settings and config.json at
 // 1 MB), and again with each a byte over, which the reader must leave
 // unread. Time (median) and the peak of
@@ -8,6 +8,7 @@
 
 #include "runners/Heroic.h"
 
+#include "Memory.h"
 #include "Timing.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ bool writeInstallation(const QString &home, const QString &root, qint64 extra)
                             "\"save_path\": null, \"title\": \"Game number "
                           + QByteArray::number(i) + "\", \"uninstaller\": null, \"version\": \"1.0.2\"}";
                },
-               "}", 2 * MB + extra));
+               "}", MB + extra));
     ok = ok && writeFile(root + QLatin1String("/gog_store/installed.json"),
                          filled("{\"installed\": [",
                                 [&](int i) -> QByteArray {
@@ -77,7 +78,7 @@ bool writeInstallation(const QString &home, const QString &root, qint64 extra)
                                            + "\", \"install_size\": \"1 GiB\", \"is_dlc\": false, "
                                              "\"version\": \"1.0\", \"language\": \"en-US\"}";
                                 },
-                                "]}", 2 * MB + extra));
+                                "]}", MB + extra));
     ok = ok && writeFile(root + QLatin1String("/nile_config/nile/installed.json"),
                          filled("[",
                                 [&](int i) -> QByteArray {
@@ -85,7 +86,7 @@ bool writeInstallation(const QString &home, const QString &root, qint64 extra)
                                            + "\", \"version\": \"1\", \"path\": \"" + games + "/Amazon"
                                            + QByteArray::number(i) + "\", \"size\": 1073741824}";
                                 },
-                                "]", 2 * MB + extra));
+                                "]", MB + extra));
     ok = ok && writeFile(root + QLatin1String("/sideload_apps/library.json"),
                          filled("{\"games\": [",
                                 [&](int i) -> QByteArray {
@@ -96,7 +97,7 @@ bool writeInstallation(const QString &home, const QString &root, qint64 extra)
                                            + "/side.exe\", \"platform\": \"windows\"}, \"folder_name\": \""
                                            + games + "/Side" + QByteArray::number(i) + "\"}";
                                 },
-                                "]}", 2 * MB + extra));
+                                "]}", MB + extra));
     // The settings: large only by their blanks.
     const QByteArray settings = "{\"Game0\": {\"winePrefix\": \"" + games
                                 + "/Prefixes/Game0\", \"wineVersion\": {\"bin\": \"/usr/bin/wine\", "
@@ -110,39 +111,16 @@ bool writeInstallation(const QString &home, const QString &root, qint64 extra)
     return ok;
 }
 
-// Heroic and the Flatpak's, both full.
-bool writeHome(const QString &home, qint64 extra)
+} // namespace
+
+// Heroic's files and the Flatpak's, each at its size limit (`extra` 0) or
+// that many bytes over.
+bool writeHostileHeroicHome(const QString &home, qint64 extra)
 {
     return writeInstallation(home, home + QLatin1String("/.config/heroic"), extra)
            && writeInstallation(home, home + QLatin1String("/.var/app/com.heroicgameslauncher.hgl/config/heroic"),
                                 extra);
 }
-
-// A figure of /proc/self/status in KB: "VmRSS" (resident memory now) or
-// "VmHWM" (its peak since the last reset).
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Linux starts the peak anew when "5" is written here.
-void resetPeak()
-{
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)!::write(fd, "5", 1);
-        ::close(fd);
-    }
-}
-
-} // namespace
 
 int benchHeroic()
 {
@@ -150,11 +128,17 @@ int benchHeroic()
                 "|---|---|---|---|\n");
     for (const qint64 extra : {qint64(0), qint64(1)}) {
         QTemporaryDir dir;
-        if (!dir.isValid() || !writeHome(QDir(dir.path()).canonicalPath(), extra)) {
+        if (!dir.isValid() || !writeHostileHeroicHome(QDir(dir.path()).canonicalPath(), extra)) {
             std::fprintf(stderr, "could not write the Heroic files\n");
             return 1;
         }
         const QString home = QDir(dir.path()).canonicalPath();
+        // The program is there, as a launch's is: its folders are compared
+        // as they are on disk, links resolved.
+        if (!writeFile(home + QLatin1String("/Games/Own/game.exe"), "MZ")) {
+            std::fprintf(stderr, "could not write the program\n");
+            return 1;
+        }
         struct Asked {
             const char *what;
             QString path;
@@ -171,13 +155,13 @@ int benchHeroic()
             // Memory the earlier calls freed goes back to the system
             // first, or the lookup would reuse it unseen.
             ::malloc_trim(0);
-            resetPeak();
-            const qint64 before = statusKb("VmRSS");
+            BenchMemory::resetPeak();
+            const qint64 before = BenchMemory::residentKb();
             (void)Heroic::findGame(a.path, home);
-            const qint64 peak = qMax<qint64>(0, statusKb("VmHWM") - before);
+            const qint64 peak = qMax<qint64>(0, BenchMemory::peakKb() - before);
             std::printf("| %s | %s | %.1f ms%s | %.1f MB |\n",
                         extra ? "each 1 byte over its limit"
-                              : "each at its limit (lists 2 MB, settings 1 MB), twice",
+                              : "each at its limit (lists and settings 1 MB), twice",
                         a.what, ms, found == a.game ? "" : " (WRONG)", double(peak) / 1024.0);
             if (found != a.game)
                 return 1;

@@ -7,6 +7,7 @@
 #include "runners/Lutris.h"
 #include "runners/Runner.h"
 
+#include "Memory.h"
 #include "Timing.h"
 #include "support/LutrisDatabase.h"
 
@@ -110,36 +111,6 @@ constexpr int HugeConfigs = 1000;
 constexpr int ScriptConfigs = 500;
 constexpr int SectionConfigs = 500;
 
-// The kB of memory the process has at most held since the last reset, and
-// holds now.
-struct Memory {
-    qint64 peakKb = -1;
-    qint64 residentKb = -1;
-};
-
-Memory memory()
-{
-    Memory m;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return m;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 2 && fields[0] == "VmHWM:")
-            m.peakKb = fields[1].toLongLong();
-        if (fields.size() >= 2 && fields[0] == "VmRSS:")
-            m.residentKb = fields[1].toLongLong();
-    }
-    return m;
-}
-
-// Linux forgets the peak when told "5" (Documentation/filesystems/proc.rst).
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 bool writeSparse(const QString &path, const QByteArray &head, qint64 size)
 {
     if (!put(path, head))
@@ -157,7 +128,11 @@ QByteArray repeatedLines(const QByteArray &line, qint64 size)
     return out;
 }
 
-bool writeHostileTree(const QString &home, QString *first)
+} // namespace
+
+// Lutris' files at sizes no real ones have: a 60 MB pga.db listing 2,000
+// games (one real, `first`), configurations of up to 1 MB.
+bool writeHostileLutrisTree(const QString &home, QString *first)
 {
     const QByteArray h = QFile::encodeName(home);
     const QString games = home + QLatin1String("/.config/lutris/games/");
@@ -225,6 +200,8 @@ bool writeHostileTree(const QString &home, QString *first)
            && put(*first, "MZ");
 }
 
+namespace {
+
 struct Measured {
     double firstMs = 0;
     double againMs = 0;
@@ -240,11 +217,11 @@ Measured measure(const QString &home, const QString &program)
     request.home = home;
     Lutris::Testing::forgetConfigurations();
     Measured m;
-    resetPeak();
+    BenchMemory::resetPeak();
     auto t0 = BenchClock::now();
     const Runner::Plan plan = Runner::plan(request);
     m.firstMs = std::chrono::duration<double, std::milli>(BenchClock::now() - t0).count();
-    m.peakKb = memory().peakKb;
+    m.peakKb = BenchMemory::peakKb();
     m.gameName = plan.gameName;
     t0 = BenchClock::now();
     Runner::plan(request);
@@ -265,7 +242,7 @@ int benchLutrisHostile()
     QString first;
     std::printf("writing the tree...\n");
     std::fflush(stdout);
-    if (!writeHostileTree(home, &first)) {
+    if (!writeHostileLutrisTree(home, &first)) {
         std::fprintf(stderr, "cannot write the tree in %s\n", qPrintable(home));
         return 1;
     }
@@ -291,7 +268,6 @@ int benchLutrisHostile()
                         ok ? "" : "  (over 1 s or 150 MB)");
         }
     }
-    const Memory after = memory();
-    std::printf("resident after the plans: %.1f MB\n", double(after.residentKb) / 1024.0);
+    std::printf("resident after the plans: %.1f MB\n", double(BenchMemory::residentKb()) / 1024.0);
     return within ? 0 : 1;
 }

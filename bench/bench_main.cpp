@@ -23,6 +23,7 @@ int benchLutris();   // bench_lutris.cpp
 int benchLutrisHostile(); // bench_lutris.cpp
 int benchRunners();  // bench_runners.cpp
 int benchHeroic();   // bench_heroic.cpp
+int benchLaunchersHostile(); // bench_launchers.cpp
 #ifdef VHOLT_BENCH_STARTUP
 int benchStartup();  // bench_startup.cpp
 #endif
@@ -50,6 +51,8 @@ const Benchmark benchmarks[] = {
      benchRunners},
     {"heroic", "Heroic: the game a path belongs to, every Heroic file at its size limit and just over",
      benchHeroic},
+    {"launchers-hostile", "Runner: a whole plan with Steam's, Lutris' and Heroic's files all at hostile sizes "
+                          "(goal: 1 s, 150 MB)", benchLaunchersHostile},
 #ifdef VHOLT_BENCH_STARTUP
     {"startup", "VHolt: start until the window is mapped, beside a bare Qt window (on an X display)",
      benchStartup},

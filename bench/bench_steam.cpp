@@ -16,6 +16,7 @@
 #include "runners/Runner.h"
 #include "runners/Steam.h"
 
+#include "Memory.h"
 #include "Timing.h"
 
 #include <QDir>
@@ -180,27 +181,6 @@ int benchSteam()
 
 namespace {
 
-// The process's peak resident memory in KB since the last reset, from
-// /proc/self/status; -1 where the system does not say.
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Makes the peak the memory in use now (Linux 4.0 and later).
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 // `size` bytes of `unit` over and over: the shortest pairs there are, of
 // the names a lookup keeps, so that a reader holds all it can.
 QByteArray crowd(qsizetype size, const QByteArray &unit)
@@ -212,10 +192,12 @@ QByteArray crowd(qsizetype size, const QByteArray &unit)
     return out;
 }
 
+} // namespace
+
 // A Steam installation with the game "Portal 2" whose every file is 16 MB
 // (over the readers' limits) or just under its own limit, the bulk of each
 // made of what its lookup keeps, and the rest of what a plan reads.
-bool writeHostileTree(const QString &home, bool overLimits, QString *program)
+bool writeHostileSteamTree(const QString &home, bool overLimits, QString *program)
 {
     const QString root = home + QLatin1String("/.local/share/Steam");
     const QString steamapps = root + QLatin1String("/steamapps");
@@ -257,8 +239,6 @@ bool writeHostileTree(const QString &home, bool overLimits, QString *program)
            && put(*program, "MZ");
 }
 
-} // namespace
-
 int benchSteamHostile()
 {
     std::printf("%-23s | %-13s | %9s | %9s | %s\n", "Steam tree", "game", "plan", "peak", "game's start");
@@ -271,7 +251,7 @@ int benchSteamHostile()
         const QString trainer = home + QLatin1String("/Trainers/trainer.exe");
         // Not in a library: the non-Steam games added to Steam are read.
         const QString other = home + QLatin1String("/Games/Other/other.exe");
-        if (!dir.isValid() || !writeHostileTree(home, over, &steamGame) || !put(trainer, "MZ") || !put(other, "MZ")) {
+        if (!dir.isValid() || !writeHostileSteamTree(home, over, &steamGame) || !put(trainer, "MZ") || !put(other, "MZ")) {
             std::fprintf(stderr, "cannot write the Steam tree\n");
             return 1;
         }
@@ -281,12 +261,12 @@ int benchSteamHostile()
             request.gamePath = program;
             request.trainerPath = trainer;
             request.home = home;
-            const bool reset = resetPeak();
+            const bool reset = BenchMemory::resetPeak();
             QElapsedTimer timer;
             timer.start();
             const Runner::Plan plan = Runner::plan(request);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            const qint64 peak = peakKb();
+            const qint64 peak = BenchMemory::peakKb();
             std::printf("%-23s | %-13s | %6.0f ms | %6.1f MB%s | %s\n", tree, name, ms, double(peak) / 1024.0,
                         reset ? "" : "*", qPrintable(plan.gameText));
             std::fflush(stdout);

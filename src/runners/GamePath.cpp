@@ -1,7 +1,9 @@
 #include "runners/GamePath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <qplatformdefs.h>
 
 namespace GamePath {
 
@@ -30,25 +32,42 @@ bool within(const QString &path, const QString &folder)
 Place::Place(const QString &path)
     : clean(QDir::cleanPath(path)), canonical(QFileInfo(clean).canonicalFilePath())
 {
+    if (canonical.isEmpty())
+        return;
+    m_self = identityOf(canonical);
+    for (QString folder = canonical; folder.size() > 1;) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        if (const std::optional<Identity> id = identityOf(folder))
+            m_folders << *id;
+    }
+}
+
+std::optional<Place::Identity> Place::identityOf(const QString &path)
+{
+    QT_STATBUF st;
+    if (path.isEmpty() || QT_STAT(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return Identity{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool Place::sameAs(const QString &other) const
 {
     if (other == clean)
         return true;
-    if (canonical.isEmpty())
+    if (!m_self)
         return false;
-    return QFileInfo(other).canonicalFilePath() == canonical;
+    return identityOf(other) == m_self;
 }
 
 bool Place::inside(const QString &folder) const
 {
     if (within(clean, folder))
         return true;
-    if (canonical.isEmpty())
+    if (m_folders.isEmpty() || folder.isEmpty())
         return false;
-    const QString resolved = QFileInfo(folder).canonicalFilePath();
-    return !resolved.isEmpty() && within(canonical, resolved);
+    const std::optional<Identity> id = identityOf(folder);
+    return id && m_folders.contains(*id);
 }
 
 } // namespace GamePath

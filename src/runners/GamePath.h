@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
 
 // Paths as the launchers write them in their files, and a game's path
 // compared with them.
@@ -27,6 +31,20 @@ struct Place {
     explicit Place(const QString &path);
     bool sameAs(const QString &other) const;
     bool inside(const QString &folder) const;
+
+private:
+    // A file is told by its device and inode, which a link leads to as
+    // well: comparing them costs one stat of the other path, where
+    // resolving it would look at each of its folders in turn, and a
+    // launcher's list asks this for thousands of paths.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity &) const = default;
+    };
+    static std::optional<Identity> identityOf(const QString &path);
+    std::optional<Identity> m_self;
+    QList<Identity> m_folders; // every folder that holds it, links resolved
 };
 
 } // namespace GamePath

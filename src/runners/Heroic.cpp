@@ -23,10 +23,11 @@ using GamePath::within;
 
 // Size limits from what Heroic and its store helpers write. An installed
 // game takes under 2 KB of its store's list (legendary's, with its CDN
-// addresses and indented, is the largest), so 2 MB hold a thousand
-// installed games, ten times a large library; a game's settings and
-// Heroic's own config.json are a few KB.
-constexpr qint64 MaxListSize = qint64(2) << 20;
+// addresses and indented, is the largest), so 1 MB holds 500 installed
+// games, five times a large library (and more than most disks hold); a
+// game's settings and Heroic's own config.json are a few KB. Parsing the
+// lists is most of what a search of Heroic's files costs.
+constexpr qint64 MaxListSize = qint64(1) << 20;
 constexpr qint64 MaxSettingsSize = qint64(1) << 20;
 
 const char *const FlatpakId = "com.heroicgameslauncher.hgl";

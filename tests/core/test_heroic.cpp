@@ -294,7 +294,7 @@ bool growTo(const TempHome &home, const QString &relative, qint64 size)
 } // namespace
 
 // Each file is held to a limit well above what Heroic writes (store lists
-// 2 MB, settings 1 MB); past it, it is not Heroic's and is not found here.
+// 1 MB, settings 1 MB); past it, it is not Heroic's and is not found here.
 void TestHeroic::filesOverTheirLimit_data()
 {
     QTest::addColumn<QString>("file");
@@ -307,13 +307,13 @@ void TestHeroic::filesOverTheirLimit_data()
     const QString own = QStringLiteral("@/Games/Heroic/Prefixes/default/Quail Game/pfx");
     const QString legendary = QStringLiteral(".config/heroic/legendaryConfig/legendary/installed.json");
     const QString settings = QStringLiteral(".config/heroic/GamesConfig/Quail.json");
-    QTest::newRow("store list at its limit") << legendary << 2 * mb << quail << own;
-    QTest::newRow("store list over its limit: no game") << legendary << 2 * mb + 1 << quail << QString();
+    QTest::newRow("store list at its limit") << legendary << mb << quail << own;
+    QTest::newRow("store list over its limit: no game") << legendary << mb + 1 << quail << QString();
     QTest::newRow("game's settings at their limit") << settings << mb << quail << own;
     QTest::newRow("game's settings over their limit: the defaults")
         << settings << mb + 1 << quail << QStringLiteral("@/Games/Heroic/Prefixes/default");
     QTest::newRow("GOG list over its limit: no game")
-        << QStringLiteral(".config/heroic/gog_store/installed.json") << 2 * mb + 1
+        << QStringLiteral(".config/heroic/gog_store/installed.json") << mb + 1
         << QStringLiteral("@/Games/Heroic/Gog Game/game.exe") << QString();
 }
 
