@@ -4,7 +4,7 @@
 <context>
     <name>DiskFile</name>
     <message>
-        <location filename="../src/platform/DiskFile.cpp" line="+50"/>
+        <location filename="../src/platform/DiskFile.cpp" line="+51"/>
         <source>larger than %1 MB</source>
         <translation type="unfinished"></translation>
     </message>
@@ -17,17 +17,17 @@
 <context>
     <name>LaunchCommand</name>
     <message>
-        <location filename="../src/launch/WatchedLaunch.cpp" line="+155"/>
+        <location filename="../src/launch/WatchedLaunch.cpp" line="+175"/>
         <source>Some of the trainer&apos;s processes could not be ended: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/launch/main.cpp" line="+97"/>
+        <location filename="../src/launch/main.cpp" line="+75"/>
         <source>started first</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>right after the game</source>
         <translation type="unfinished"></translation>
     </message>
@@ -62,23 +62,28 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+31"/>
         <source>Starts the game and the trainer of a saved VarnFile as %1&apos;s Launch does.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+5"/>
-        <source>Print what would run, one line per program, and start nothing.</source>
+        <source>Print these options and exit.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
+        <source>Start nothing; print, for each program, how it would start and the command that would run.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>The VarnFile to launch.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>Try &quot;vholt-launch --help&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -96,7 +101,7 @@
 <context>
     <name>LaunchSettingsDialog</name>
     <message>
-        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+74"/>
+        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+130"/>
         <source>Launch Settings</source>
         <translation type="unfinished"></translation>
     </message>
@@ -121,7 +126,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+68"/>
         <source>Automatic</source>
         <translation type="unfinished"></translation>
     </message>
@@ -152,7 +157,13 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+6"/>
+        <source>Runs:</source>
+        <extracomment>Before the command line a program will be started with.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
         <source>Browse...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -183,7 +194,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+44"/>
         <source>Proton folder:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -195,6 +206,11 @@
     <message>
         <location line="+23"/>
         <source>Start the trainer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Automatic</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -259,7 +275,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+99"/>
+        <location line="+104"/>
         <source>the folder of a Proton build</source>
         <translation type="unfinished"></translation>
     </message>
@@ -303,12 +319,72 @@
         <source>not known</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location line="+20"/>
+        <source>&amp;Automatic: once the game is running (the game starts through Steam)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Automatic: once the game is running (the game starts through Lutris)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Automatic: once the game is running (the game starts through Heroic)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Automatic: right after the game (no launcher starts the game)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>The trainer would run in the prefix %1, but the game runs in %2. A trainer only reaches a game in the same prefix.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The trainer would run with %1, but the game runs with %2. A trainer only reaches a game run by the same Wine or Proton build.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Notifier</name>
     <message>
-        <location filename="../src/app/Notifier.cpp" line="+103"/>
-        <source>Waiting for %1 to start...</source>
+        <location filename="../src/app/Notifier.cpp" line="+267"/>
+        <source>Starting the trainer, which starts the game...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Starting %1 through Steam...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Starting %1 through Lutris...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Starting %1 through Heroic...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Starting %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Starting %1 with Proton...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Starting %1 with Wine...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -335,7 +411,7 @@
 <context>
     <name>Process</name>
     <message>
-        <location filename="../src/platform/Process.cpp" line="+136"/>
+        <location filename="../src/platform/Process.cpp" line="+142"/>
         <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -343,17 +419,17 @@
 <context>
     <name>Runner</name>
     <message>
-        <location filename="../src/runners/Runner.cpp" line="+92"/>
+        <location filename="../src/runners/Runner.cpp" line="+178"/>
         <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+43"/>
         <source>The Proton build &quot;%1&quot; for &quot;%2&quot; has no Wine of its own in %3, and umu-run is not installed. Install umu-run (umu-launcher), then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+44"/>
         <source>Start &quot;%1&quot; once from Steam so that Proton makes its prefix, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -368,7 +444,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+16"/>
         <source>The Proton build that runs &quot;%1&quot; was not found. Choose it under Launch Settings, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -388,7 +464,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+24"/>
         <source>with Wine in its default prefix</source>
         <translation type="unfinished"></translation>
     </message>
@@ -398,12 +474,58 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-11"/>
+        <location line="+14"/>
         <source>Wine</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="-220"/>
+        <source>Steam&apos;s %1 cannot be read (%2), so how Steam runs &quot;%3&quot; is not known. Make it readable, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>The Proton build &quot;%1&quot; that runs &quot;%2&quot; cannot be read: %3 (%4). Make it readable, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The Proton build &quot;%1&quot; that runs &quot;%2&quot; is older than 6.3-4 and its own Wine is not unpacked yet. Start &quot;%2&quot; once from Steam, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+93"/>
+        <source>%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only 64-bit programs: its 32-bit part is missing. Install it with &quot;sudo dpkg --add-architecture i386 &amp;&amp; sudo apt update &amp;&amp; sudo apt install wine32:i386&quot;, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is a 32-bit Windows program, and the Wine build in %2 runs only 64-bit programs. Install a build with 32-bit support, or choose another Wine or a Proton build under Launch Settings, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>The Proton build &quot;%1&quot; for &quot;%2&quot; is missing (%3). Install it again, or choose another under Launch Settings, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>no build is named</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>in umu&apos;s default prefix %1 with %2 (the game&apos;s launcher names no prefix)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+2"/>
+        <source>in Wine&apos;s default prefix %1 with %2 (the game&apos;s launcher names no prefix)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <location line="+10"/>
         <source>with %1 in its default prefix</source>
         <translation type="unfinished"></translation>
@@ -420,23 +542,43 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+103"/>
-        <location line="+31"/>
+        <location line="+105"/>
+        <source>Lutris&apos; file %1 cannot be read (%2), so how Lutris runs &quot;%3&quot; is not known. Make the file readable, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Lutris runs &quot;%1&quot; with the newest GE-Proton, which umu fetches when the game first starts and which is not there yet. Start &quot;%1&quot; once from Lutris, then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <location line="+32"/>
         <source>started directly</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>&quot;%1&quot; is a Steam game, but Steam cannot be started from here (no &quot;%2&quot; on the PATH). Install Steam, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-3"/>
+        <location line="+16"/>
         <source>Steam game &quot;%1&quot; (app %2): started by Steam</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+25"/>
+        <source>Non-Steam game &quot;%1&quot; added to Steam: started by Steam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>Heroic&apos;s file %1 cannot be read (%2), so it is not known how &quot;%3&quot; starts. Make it readable (for example with chmod u+r), then launch again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
         <source>Lutris game &quot;%1&quot;: started by Lutris</source>
         <translation type="unfinished"></translation>
     </message>
@@ -446,7 +588,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+29"/>
         <source>Steam is not installed, so it cannot start app %1. Install Steam, or choose another way under Launch Settings.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -456,7 +598,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>in the game&apos;s prefix %1 with %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -464,7 +606,7 @@
 <context>
     <name>SFile</name>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+198"/>
+        <location filename="../src/document/SFile.cpp" line="+233"/>
         <source>%1 * - %2</source>
         <extracomment>The window title of a changed document: %1 its name, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -484,7 +626,13 @@
 <context>
     <name>VHoltMod</name>
     <message>
-        <location filename="../src/app/VHoltMod.cpp" line="+124"/>
+        <location filename="../src/app/VHoltMod.cpp" line="+130"/>
+        <source>The settings file &quot;%1&quot; cannot be used (%2). Move it out of the way, then start %3 again.</source>
+        <extracomment>%1 the settings file&apos;s path, %2 what is wrong with it, %3 the product.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>The %1 configuration settings need to be updated.  Do that now?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -494,10 +642,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>%1 - %2<byte value="xd"/>
 %3</source>
-        <extracomment>%1 the error number, %2 the system&apos;s reason, %3 the documents folder.</extracomment>
+        <extracomment>%1 the error number, %2 the system&apos;s reason, %3 the documents folder or the settings file, whichever failed.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -774,13 +922,13 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+186"/>
+        <location filename="../src/ui/frmMain.cpp" line="+188"/>
         <source>[UNTITLED] - %1</source>
         <extracomment>The caption for the moment before the document names the window; %1 is the product.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+94"/>
         <source>Locate Game</source>
         <translation type="unfinished"></translation>
     </message>
@@ -822,7 +970,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+331"/>
+        <location filename="../src/document/SFile.cpp" line="+394"/>
         <source>Please save your work before launching the VarnFile!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -844,7 +992,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="-298"/>
+        <location filename="../src/ui/frmMain.cpp" line="-302"/>
         <source>The shortcut was put on the desktop: %1</source>
         <extracomment>%1 the entry&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -892,7 +1040,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+357"/>
+        <location line="+379"/>
         <source>no game chosen yet</source>
         <translation type="unfinished"></translation>
     </message>
@@ -929,12 +1077,24 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="-104"/>
-        <source>The launch options of this VarnFile need the launch command vholt-launch, which is not installed beside %1 or on the PATH. Install %1 again, or set the trainer to start right after the game under Launch Settings.</source>
+        <location filename="../src/document/SFile.cpp" line="-263"/>
+        <source>The file &quot;%1&quot; is not a VarnFile, so nothing was saved to it. Save the VarnFile under another name.</source>
+        <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+15"/>
+        <source>The VarnFile &quot;%1&quot; has been replaced by a link to &quot;%2&quot; since it was opened, so nothing was saved. Save the VarnFile under another name.</source>
+        <extracomment>%1 the VarnFile&apos;s path, %2 where the link leads.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+140"/>
+        <source>The launch options of this VarnFile need the launch command vholt-launch, which is neither in %1, beside the program, nor on the PATH. From a checkout, build it: ./scripts/run, or cmake --build build --target vholt-launch. For an installed copy, install %2 again. Or set the trainer to start right after the game under Launch Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+65"/>
         <source>The VarnFile &quot;%1&quot; does not exist!</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -962,13 +1122,13 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+55"/>
+        <location line="-205"/>
         <source>Error %1</source>
         <extracomment>%1 the system&apos;s error number.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location filename="../src/ui/frmMain.cpp" line="+61"/>
         <source>Save VarnFile</source>
         <translation type="unfinished"></translation>
     </message>
@@ -979,7 +1139,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+28"/>
         <source>Are you sure you want to exit %1?</source>
         <translation type="unfinished"></translation>
     </message>
