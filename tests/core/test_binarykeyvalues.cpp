@@ -1,30 +1,14 @@
 #include "runners/BinaryKeyValues.h"
+#include "support/KeyValuesDump.h"
 
 #include <QtTest>
 
 using KeyValues::Pair;
+using KeyValuesDump::dump;
+using KeyValuesDump::Malformed;
+using KeyValuesDump::pairs;
 
 namespace {
-
-const QString Malformed = QStringLiteral("MALFORMED");
-
-// A tree as one line: pairs as key=value, blocks as key{...}.
-QString dump(const Pair &pair)
-{
-    QStringList parts;
-    for (const Pair &c : pair.children())
-        parts.append(c.isBlock() ? QString(c.key() + QLatin1Char('{') + dump(c) + QLatin1Char('}'))
-                                 : QString(c.key() + QLatin1Char('=') + c.value()));
-    return parts.join(QLatin1String(", "));
-}
-
-int pairs(const Pair &pair)
-{
-    int n = 0;
-    for (const Pair &c : pair.children())
-        n += 1 + (c.isBlock() ? pairs(c) : 0);
-    return n;
-}
 
 // The bytes of a literal, NUL bytes and all.
 template <qsizetype N>

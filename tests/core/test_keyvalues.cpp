@@ -1,32 +1,14 @@
 #include "runners/KeyValues.h"
+#include "support/KeyValuesDump.h"
 
 #include <QtTest>
 
 using KeyValues::Pair;
+using KeyValuesDump::dump;
+using KeyValuesDump::Malformed;
+using KeyValuesDump::pairs;
 
 namespace {
-
-// Stands for "refused as malformed" in the tables.
-const QString Malformed = QStringLiteral("MALFORMED");
-
-// A tree as one line: text pairs as key=value, blocks as key{...}, siblings
-// separated by ", ".
-QString dump(const Pair &pair)
-{
-    QStringList parts;
-    for (const Pair &c : pair.children())
-        parts.append(c.isBlock() ? QString(c.key() + QLatin1Char('{') + dump(c) + QLatin1Char('}'))
-                                 : QString(c.key() + QLatin1Char('=') + c.value()));
-    return parts.join(QLatin1String(", "));
-}
-
-int pairs(const Pair &pair)
-{
-    int n = 0;
-    for (const Pair &c : pair.children())
-        n += 1 + (c.isBlock() ? pairs(c) : 0);
-    return n;
-}
 
 // The tree as one line; and a document holds nothing its tree does not
 // show, so what is passed over costs nothing.

@@ -8,6 +8,7 @@
 #include "document/SFile.h"
 #include "runners/Lutris.h"
 #include "support/LutrisDatabase.h"
+#include "support/LutrisFiles.h"
 #include "support/PEImage.h"
 #include "platform/INIFile.h"
 #include "support/ScriptedDialogs.h"
@@ -252,48 +253,6 @@ Tree lutrisGame(const char *version = "lutris-7.2-x86_64")
     };
 }
 
-// A game as Lutris's installer leaves it (lutris/installer/installer.py
-// writes the installer's own script and variables beside the game's
-// sections; PyYAML sorts the keys and shares the variables through an
-// anchor): the program relative to the game's folder, the prefix that
-// folder.
-const char *const kInstalledWitcher =
-    "game:\n"
-    "  exe: drive_c/GOG Games/The Witcher/System/witcher.exe\n"
-    "  prefix: @/Games/the-witcher\n"
-    "game_slug: the-witcher-enhanced-edition\n"
-    "name: 'The Witcher: Enhanced Edition'\n"
-    "requires: null\n"
-    "script:\n"
-    "  files:\n"
-    "  - setup: N/A:Select the GOG installer of The Witcher\n"
-    "  game:\n"
-    "    exe: drive_c/GOG Games/The Witcher/System/witcher.exe\n"
-    "    prefix: $GAMEDIR\n"
-    "  installer:\n"
-    "  - task:\n"
-    "      arch: win64\n"
-    "      description: Creating Wine prefix\n"
-    "      name: create_prefix\n"
-    "      prefix: $GAMEDIR\n"
-    "  - task:\n"
-    "      args: /SILENT /DIR=\"C:/GOG Games/The Witcher\"\n"
-    "      executable: setup\n"
-    "      name: wineexec\n"
-    "      prefix: $GAMEDIR\n"
-    "  variables: &id001\n"
-    "    INSTALLER_NAME: setup_the_witcher_enhanced_edition_1.5.exe\n"
-    "  wine:\n"
-    "    version: lutris-7.2-x86_64\n"
-    "service: gog\n"
-    "service_id: '1207658924'\n"
-    "slug: the-witcher-enhanced-edition-gog\n"
-    "system: {}\n"
-    "variables: *id001\n"
-    "version: GOG\n"
-    "wine:\n"
-    "  version: lutris-7.2-x86_64\n"
-    "year: 2008\n";
 
 Tree lutrisInstalledGame()
 {

@@ -2,6 +2,7 @@
 // its controls as a user works them.
 
 #include "support/ScriptedDialogs.h"
+#include "support/ModalDialogs.h"
 #include "ui/LaunchSettingsDialog.h"
 #include "ui/QtDialogs.h"
 
@@ -30,23 +31,6 @@ using Work = std::function<void(QWidget *)>;
 Q_DECLARE_METATYPE(Work)
 
 namespace {
-
-// Runs `answer` on the first modal dialog that is not `skip` once it is up,
-// from inside its own event loop.
-void whenModalShows(Work answer, QWidget *skip = nullptr)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, skip] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == skip)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start();
-}
 
 template <typename T>
 T *part(QWidget *dialog, const char *name)

@@ -2,6 +2,7 @@
 // at the keyboard would answer them.
 
 #include "ui/QtDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -18,23 +19,6 @@
 #include <functional>
 
 namespace {
-
-// Runs `answer` on the modal dialog once it is up, from inside its own
-// event loop.
-void whenModalShows(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start();
-}
 
 void pressKey(Qt::Key key)
 {

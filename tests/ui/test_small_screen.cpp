@@ -4,6 +4,7 @@
 // cannot fit scrolls.
 
 #include "support/ScriptedDialogs.h"
+#include "support/ModalDialogs.h"
 #include "ui/LaunchSettingsDialog.h"
 #include "ui/QtDialogs.h"
 #include "ui/ScreenFit.h"
@@ -59,21 +60,6 @@ bool reachable(const QAbstractButton *button)
     const QWidget *window = button->window();
     const QRect inWindow(button->mapTo(window, QPoint(0, 0)), button->size());
     return window->rect().contains(inWindow);
-}
-
-void whenModalShows(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start();
 }
 
 Runner::Plan longPlan(const Runner::Settings &)

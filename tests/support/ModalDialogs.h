@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Runs `answer` on the first modal dialog that is not `skip` once it is up,
+// from inside that dialog's own event loop: the tests' way to act in a
+// dialog that a call under test opens and waits for.
+inline void whenModalShows(std::function<void(QWidget *)> answer, QWidget *skip = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, skip] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == skip)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start();
+}
