@@ -60,7 +60,30 @@ void fitCaption(QWidget *control, const QString &caption, int room)
     if (fits(font))
         return;
     font.setStretch(QFont::Condensed);
-    int pixels = QFontInfo(font).pixelSize();
+    if (fits(font)) {
+        control->setFont(font);
+        return;
+    }
+    const int largest = QFontInfo(font).pixelSize();
+    // The largest size that fits. Each size tried loads a font of its own,
+    // which is most of what a start costs here: begin where the width says
+    // it will be, then step to the answer, instead of trying every size
+    // down from the largest.
+    int pixels = largest;
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    if (wide > room && room > 0)
+        pixels = qBound(8, largest * room / wide, largest);
+    font.setPixelSize(pixels);
+    if (fits(font)) {
+        while (pixels < largest) {
+            QFont larger = font;
+            larger.setPixelSize(pixels + 1);
+            if (!fits(larger))
+                break;
+            font = larger;
+            ++pixels;
+        }
+    }
     while (!fits(font) && pixels > 8)
         font.setPixelSize(--pixels);
     control->setFont(font);
