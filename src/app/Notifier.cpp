@@ -184,14 +184,14 @@ bool readInput(int input, QByteArray &buffer, std::deque<Text> &pending, bool bl
 QDBusMessage notification(const Text &text, uint replaces)
 {
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(VHOLT_APP_ID));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(Product::appId));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(text.urgency)));
     const QString interface = QStringLiteral("org.freedesktop.Notifications");
     QDBusMessage call = QDBusMessage::createMethodCall(interface, QStringLiteral("/org/freedesktop/Notifications"),
                                                        interface, QStringLiteral("Notify"));
     // The text is the summary: servers never read it as markup, so a game
     // named "Tom & Jerry" shows as it is.
-    call << QString::fromUtf8(Product::name) << replaces << QStringLiteral(VHOLT_APP_ID) << text.text << QString()
+    call << QString::fromUtf8(Product::name) << replaces << QString::fromLatin1(Product::appId) << text.text << QString()
          << QStringList() << hints << -1;
     return call;
 }

@@ -1,5 +1,7 @@
 #include "app/Shortcut.h"
 
+#include "Product.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +20,7 @@ namespace Shortcut {
 
 namespace {
 
-const QLatin1String kPrefix("quillmarsh-varnholt-");
+const QString kPrefix = QLatin1String(Product::packageName) + QLatin1Char('-');
 // Marks an entry as ours and names the VarnFile it launches, so that
 // saving it again rewrites it while another entry of the same name is
 // never replaced unasked.
@@ -276,8 +278,8 @@ QByteArray entryText(const Request &request)
     text += QLatin1String("Exec=") + escapeValue(exec) + QLatin1Char('\n');
     // Hides the entry instead of failing when the program is uninstalled.
     text += QLatin1String("TryExec=") + escapeValue(request.launcher) + QLatin1Char('\n');
-    text += QStringLiteral("Icon=" VHOLT_APP_ID "\n"
-                           "Terminal=false\n"
+    text += QLatin1String("Icon=") + QLatin1String(Product::appId) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n"
                            "Categories=Game;\n");
     text += QString::fromLatin1(kOwnerKey) + QLatin1Char('=') + escapeValue(path) + QLatin1Char('\n');
     return text.toUtf8();

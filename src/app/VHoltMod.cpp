@@ -77,7 +77,7 @@ void loadTranslations()
         QCoreApplication::installTranslator(qt);
     auto *own = new QTranslator(QCoreApplication::instance());
     if (own->load(QLocale(), QStringLiteral("varnholt"), QStringLiteral("_"),
-                  programFolder() + u'/' + QLatin1String(VHOLT_TRANSLATIONS_DIR)))
+                  programFolder() + u'/' + QString::fromUtf8(Product::translationsFolder)))
         QCoreApplication::installTranslator(own);
 }
 

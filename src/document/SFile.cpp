@@ -503,13 +503,18 @@ Launched checkLaunch(Runner::Plan &plan)
     return {};
 }
 
+QString installedLaunchCommand()
+{
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(Product::launchCommandName);
+}
+
 QString launchCommand()
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QLatin1String("/vholt-launch");
+    const QString beside = installedLaunchCommand();
     const QFileInfo info(beside);
     if (info.isFile() && info.isExecutable())
         return beside;
-    return Process::findExecutable(QStringLiteral("vholt-launch"));
+    return Process::findExecutable(QLatin1String(Product::launchCommandName));
 }
 
 Launched launchFile(Runner::Plan *planned)

@@ -127,6 +127,9 @@ Launched launchFile(Runner::Plan *planned = nullptr);
 // The launch command's path: beside this program, else on the PATH; empty
 // when it is not installed.
 QString launchCommand();
+// Where an installed launch command is, whether or not it is there now: a
+// shortcut names it, so that it works once the command is installed.
+QString installedLaunchCommand();
 
 // The message that tells the user why a launch did not happen; empty for
 // Ok and Busy.

@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
     DiskFile::surviveFileSizeLimit();
 
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vholt-launch"));
+    QCoreApplication::setApplicationName(QLatin1String(Product::launchCommandName));
     QCoreApplication::setApplicationVersion(VHoltMod::versionText());
 
     // The window's translations, installed beside it, for the texts the two

@@ -167,8 +167,7 @@ QString createShortcut(const QString &varnFile, bool onDesktop)
     Shortcut::Request request;
     request.varnFile = varnFile;
     request.displayName = QFileInfo(varnFile).completeBaseName();
-    // The launch command is installed beside the program.
-    request.launcher = QCoreApplication::applicationDirPath() + QLatin1String("/vholt-launch");
+    request.launcher = SFile::installedLaunchCommand();
     request.onDesktop = onDesktop;
     Shortcut::Result result = Shortcut::create(request);
     const auto taken = [](const Shortcut::Written &w) {
