@@ -61,18 +61,18 @@ Start base(const QString &program, const QString &switchText)
 }
 
 // Why a Lutris game cannot be planned, when it cannot.
-std::optional<QString> lutrisRefusal(const Lutris::Game &game, const QString &name)
+Result<void> lutrisRefusal(const Lutris::Game &game, const QString &name)
 {
     if (!game.unreadableFile.isEmpty())
-        return tr("Lutris' file %1 cannot be read (%2), so how Lutris runs \"%3\" is not known. "
-                  "Make the file readable, then launch again.")
-            .arg(game.unreadableFile, game.unreadableReason, name);
+        return Failure{-1, tr("Lutris' file %1 cannot be read (%2), so how Lutris runs \"%3\" is not known. "
+                              "Make the file readable, then launch again.")
+            .arg(game.unreadableFile, game.unreadableReason, name)};
     if (game.wine && game.newestGeProton && game.protonFolder.isEmpty() && game.wineProgram.isEmpty())
-        return tr("Lutris runs \"%1\" with the newest GE-Proton, which umu fetches when the game "
-                  "first starts and which is not there yet. Start \"%1\" once from Lutris, then "
-                  "launch again.")
-            .arg(name);
-    return std::nullopt;
+        return Failure{-1, tr("Lutris runs \"%1\" with the newest GE-Proton, which umu fetches when the game "
+                              "first starts and which is not there yet. Start \"%1\" once from Lutris, then "
+                              "launch again.")
+            .arg(name)};
+    return {};
 }
 
 // Whether a Steam game runs under Proton at all; one whose files cannot be
@@ -102,7 +102,13 @@ std::optional<Environment> sharedEnvironment(const Request &request, const Found
 struct Side {
     Start start;
     QString text;
-    std::optional<QString> refusal;
+    std::optional<QString> refusal; // what the user is told, when it cannot start
+
+    void refuseFor(const Result<void> &result)
+    {
+        if (!result.ok())
+            refusal = result.failure().reason;
+    }
 };
 
 // One program started by its own path alone: Wine with the prefix its path
@@ -124,7 +130,7 @@ Side byOwnPath(const QString &program, const QString &switchText, const QString 
     Environment env;
     env.prefix = side.start.winePrefix;
     side.text = describeEnvironment(env);
-    side.refusal = widthRefusal(side.start.program, side.start.helper);
+    side.refuseFor(widthRefusal(side.start.program, side.start.helper));
     return side;
 }
 
@@ -133,7 +139,7 @@ Side inEnvironment(const QString &program, const QString &switchText, const Envi
 {
     Side side;
     side.start = base(program, switchText);
-    side.refusal = applyEnvironment(side.start, env, owner, role);
+    side.refuseFor(applyEnvironment(side.start, env, owner, role));
     side.text = describeEnvironment(env);
     return side;
 }
@@ -347,7 +353,7 @@ Side trainerSide(const Launch &launch)
 
 // What refuses the launch before either side is looked at: a Lutris game
 // whose start is not known, or a Heroic file that could have decided it.
-std::optional<QString> launcherRefusal(const Launch &launch)
+Result<void> launcherRefusal(const Launch &launch)
 {
     const Request &request = launch.request;
     const Choice &gameChoice = request.settings.game;
@@ -358,9 +364,9 @@ std::optional<QString> launcherRefusal(const Launch &launch)
         gameChoice.method == Method::Automatic
         || (gameChoice.method == Method::Direct && trainerChoice.method == Method::Automatic);
     if (found.heroicUnreadable && launcherDecides)
-        return tr("Heroic's file %1 cannot be read (%2), so it is not known how \"%3\" "
-                  "starts. Make it readable (for example with chmod u+r), then launch again.")
-            .arg(found.heroicUnreadable->file, found.heroicUnreadable->reason, launch.name);
+        return Failure{-1, tr("Heroic's file %1 cannot be read (%2), so it is not known how \"%3\" "
+                              "starts. Make it readable (for example with chmod u+r), then launch again.")
+            .arg(found.heroicUnreadable->file, found.heroicUnreadable->reason, launch.name)};
     // Lutris' game decides a start left on Automatic: the game's own, or
     // the trainer's when the game names no Wine or Proton of its own.
     const bool lutrisDecides =
@@ -368,7 +374,9 @@ std::optional<QString> launcherRefusal(const Launch &launch)
         && ((gameChoice.method == Method::Automatic && !request.trainerLaunchesGame)
             || (gameChoice.method != Method::Wine && gameChoice.method != Method::Proton
                 && trainerChoice.method == Method::Automatic));
-    return lutrisDecides ? lutrisRefusal(*found.lutris, launch.name) : std::nullopt;
+    if (!lutrisDecides)
+        return {};
+    return lutrisRefusal(*found.lutris, launch.name);
 }
 
 } // namespace
@@ -441,8 +449,8 @@ Plan plan(const Request &request)
 
     // Without knowing how the launcher runs its game, what else is missing
     // for the plan made without it is no news.
-    if (const std::optional<QString> refused = launcherRefusal(launch))
-        refusals = QStringList{*refused};
+    if (const Result<void> launcher = launcherRefusal(launch); !launcher.ok())
+        refusals = QStringList{launcher.failure().reason};
     plan.trainerStart = request.settings.startFor(plan.launcher);
     if (!refusals.isEmpty())
         plan.refusal = Failure{-1, refusals.join(u'\n')};

@@ -51,27 +51,27 @@ void runProtonScript(Start &start, const Environment &env, Role role)
 // their own Wine runs the program, with what their script sets for a game
 // (ValveSoftware/Proton: proton, init_wine and init_session), as
 // protontricks does (protontricks: src/protontricks/util.py, run_command).
-std::optional<QString> runWithSteamProton(Start &start, const Environment &env, const QString &owner,
-                                         Role role)
+Result<void> runWithSteamProton(Start &start, const Environment &env, const QString &owner,
+                                Role role)
 {
     const Steam::BuildTraits traits = Steam::buildTraits(env.proton);
     if (traits.unreadable)
-        return tr("The Proton build \"%1\" that runs \"%2\" cannot be read: %3 (%4). Make it "
-                  "readable, then launch again.")
+        return Failure{-1, tr("The Proton build \"%1\" that runs \"%2\" cannot be read: %3 (%4). Make it "
+                              "readable, then launch again.")
             .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner, traits.unreadable->path,
-                 traits.unreadable->reason);
+                 traits.unreadable->reason)};
     const QList<QPair<QString, QString>> steamVariables{
         {QStringLiteral("STEAM_COMPAT_DATA_PATH"), env.compatData},
         {QStringLiteral("STEAM_COMPAT_CLIENT_INSTALL_PATH"), env.steamRoot}};
     // Every build has the verb a game starts with.
     if (role == Role::Game || traits.joinVerb) {
         runProtonScript(start, env, role);
-        return std::nullopt;
+        return {};
     }
     if (traits.wineFolder.isEmpty())
-        return tr("The Proton build \"%1\" that runs \"%2\" is older than 6.3-4 and its own Wine "
-                  "is not unpacked yet. Start \"%2\" once from Steam, then launch again.")
-            .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner);
+        return Failure{-1, tr("The Proton build \"%1\" that runs \"%2\" is older than 6.3-4 and its own Wine "
+                              "is not unpacked yet. Start \"%2\" once from Steam, then launch again.")
+            .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner)};
     const auto in = [&traits](const char *path) { return QString(traits.wineFolder + QLatin1String(path)); };
     const auto inFront = [](const char *name, const QString &front) {
         const QString inherited = qEnvironmentVariable(name);
@@ -90,7 +90,7 @@ std::optional<QString> runWithSteamProton(Start &start, const Environment &env, 
         start.environment.append({QStringLiteral("WINEDEBUG"), QStringLiteral("-all")});
     for (const QString &variable : traits.setVariables)
         start.environment.append({variable, QStringLiteral("1")});
-    return std::nullopt;
+    return {};
 }
 
 QString wineMissing()
@@ -115,8 +115,8 @@ QString umuFor(const Environment &env)
 // A Proton build used outside Steam: through umu when it is installed, so
 // that the build's runtime is set up as its makers intend; else as the
 // launcher calls Proton itself, or with the build's own Wine.
-std::optional<QString> runWithProton(Start &start, const Environment &env, const QString &owner,
-                                     Role role)
+Result<void> runWithProton(Start &start, const Environment &env, const QString &owner,
+                           Role role)
 {
     const QString umu = umuFor(env);
     if (!umu.isEmpty()) {
@@ -126,7 +126,7 @@ std::optional<QString> runWithProton(Start &start, const Environment &env, const
         start.environment = {{QStringLiteral("PROTONPATH"), env.proton},
                              {QStringLiteral("GAMEID"), QLatin1String(kUmuGameId)},
                              {QStringLiteral("PROTON_VERB"), QLatin1String(verbOf(role))}};
-        return std::nullopt;
+        return {};
     }
     if (!env.compatData.isEmpty())
         return runWithSteamProton(start, env, owner, role);
@@ -135,12 +135,12 @@ std::optional<QString> runWithProton(Start &start, const Environment &env, const
         if (isExecutableFile(wine)) {
             start.helper = wine;
             start.winePrefix = env.prefix;
-            return std::nullopt;
+            return {};
         }
     }
-    return tr("The Proton build \"%1\" for \"%2\" has no Wine of its own in %3, and umu-run is "
-              "not installed. Install umu-run (umu-launcher), then launch again.")
-        .arg(env.buildName, owner, env.proton);
+    return Failure{-1, tr("The Proton build \"%1\" for \"%2\" has no Wine of its own in %3, and umu-run is "
+                          "not installed. Install umu-run (umu-launcher), then launch again.")
+        .arg(env.buildName, owner, env.proton)};
 }
 
 
@@ -148,39 +148,39 @@ std::optional<QString> runWithProton(Start &start, const Environment &env, const
 
 // Why `program` cannot run with the Wine program `wine`, when it is a
 // 32-bit Windows program and the build runs 64-bit ones only.
-std::optional<QString> widthRefusal(const QString &program, const QString &wine)
+Result<void> widthRefusal(const QString &program, const QString &wine)
 {
     if (PEHeader::readFile(program).width != PEHeader::Width::Bits32)
-        return std::nullopt;
+        return {};
     const WineBuild::Capability build = WineBuild::capabilityOf(wine);
     if (build.widths != WineBuild::Widths::Only64Bit)
-        return std::nullopt;
+        return {};
     if (build.debian)
-        return tr("%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only "
-                  "64-bit programs: its 32-bit part is missing. Install it with \"sudo dpkg "
-                  "--add-architecture i386 && sudo apt update && sudo apt install "
-                  "wine32:i386\", then launch again.")
-            .arg(program, wine);
-    return tr("%1 is a 32-bit Windows program, and the Wine build in %2 runs only 64-bit "
-              "programs. Install a build with 32-bit support, or choose another Wine or a "
-              "Proton build under Launch Settings, then launch again.")
-        .arg(program, build.folder);
+        return Failure{-1, tr("%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only "
+                              "64-bit programs: its 32-bit part is missing. Install it with \"sudo dpkg "
+                              "--add-architecture i386 && sudo apt update && sudo apt install "
+                              "wine32:i386\", then launch again.")
+            .arg(program, wine)};
+    return Failure{-1, tr("%1 is a 32-bit Windows program, and the Wine build in %2 runs only 64-bit "
+                          "programs. Install a build with 32-bit support, or choose another Wine or a "
+                          "Proton build under Launch Settings, then launch again.")
+        .arg(program, build.folder)};
 }
 
-std::optional<QString> applyEnvironment(Start &start, const Environment &env, const QString &owner,
-                                        Role role)
+Result<void> applyEnvironment(Start &start, const Environment &env, const QString &owner,
+                              Role role)
 {
     if (!env.blocked.isEmpty())
-        return env.blocked;
+        return Failure{-1, env.blocked};
     if (!env.prefix.isEmpty() && !isFolder(env.prefix)) {
         if (env.kind == Environment::SteamProton)
-            return tr("Start \"%1\" once from Steam so that Proton makes its prefix, then launch "
-                      "again.")
-                .arg(owner);
-        return tr("The prefix %1 of \"%2\" does not exist. Start \"%2\" once from its launcher so "
-                  "that it makes the prefix, or choose another under Launch Settings, then launch "
-                  "again.")
-            .arg(env.prefix, owner);
+            return Failure{-1, tr("Start \"%1\" once from Steam so that Proton makes its prefix, then launch "
+                                  "again.")
+                .arg(owner)};
+        return Failure{-1, tr("The prefix %1 of \"%2\" does not exist. Start \"%2\" once from its launcher so "
+                              "that it makes the prefix, or choose another under Launch Settings, then launch "
+                              "again.")
+            .arg(env.prefix, owner)};
     }
     switch (env.kind) {
     case Environment::None:
@@ -188,11 +188,11 @@ std::optional<QString> applyEnvironment(Start &start, const Environment &env, co
         const QString wine = env.wine.isEmpty() ? Process::findExecutable(QStringLiteral("wine"))
                                                 : env.wine;
         if (wine.isEmpty())
-            return wineMissing();
+            return Failure{-1, wineMissing()};
         if (!isExecutableFile(wine))
-            return tr("The Wine build \"%1\" for \"%2\" is missing (%3). Install it again, or "
-                      "choose another under Launch Settings, then launch again.")
-                .arg(env.buildName.isEmpty() ? wine : env.buildName, owner, wine);
+            return Failure{-1, tr("The Wine build \"%1\" for \"%2\" is missing (%3). Install it again, or "
+                                  "choose another under Launch Settings, then launch again.")
+                .arg(env.buildName.isEmpty() ? wine : env.buildName, owner, wine)};
         start.helper = wine;
         start.winePrefix = env.prefix;
         return widthRefusal(start.program, wine);
@@ -201,27 +201,27 @@ std::optional<QString> applyEnvironment(Start &start, const Environment &env, co
     case Environment::SteamProton:
         if (env.proton.isEmpty() || !isExecutableFile(env.proton + QLatin1String("/proton"))) {
             if (env.kind == Environment::Proton && !env.compatData.isEmpty())
-                return tr("The Proton build \"%1\" for \"%2\" is missing (%3). Install it "
-                          "again, or choose another under Launch Settings, then launch again.")
+                return Failure{-1, tr("The Proton build \"%1\" for \"%2\" is missing (%3). Install it "
+                                      "again, or choose another under Launch Settings, then launch again.")
                     .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner,
-                         env.proton.isEmpty() ? tr("no build is named") : env.proton);
+                         env.proton.isEmpty() ? tr("no build is named") : env.proton)};
             if (env.kind == Environment::SteamProton && env.buildName.isEmpty())
-                return tr("The Proton build that runs \"%1\" was not found. Choose it under "
-                          "Launch Settings, then launch again.")
-                    .arg(owner);
+                return Failure{-1, tr("The Proton build that runs \"%1\" was not found. Choose it under "
+                                      "Launch Settings, then launch again.")
+                    .arg(owner)};
             if (env.kind == Environment::SteamProton)
-                return tr("The Proton build \"%1\" that runs \"%2\" is not installed. Install it "
-                          "in Steam, then launch again.")
-                    .arg(env.buildName, owner);
-            return tr("There is no Proton build in %1 (no \"proton\" in it). Choose the folder "
-                      "of a Proton build under Launch Settings, then launch again.")
-                .arg(env.proton.isEmpty() ? tr("the chosen folder") : env.proton);
+                return Failure{-1, tr("The Proton build \"%1\" that runs \"%2\" is not installed. Install it "
+                                      "in Steam, then launch again.")
+                    .arg(env.buildName, owner)};
+            return Failure{-1, tr("There is no Proton build in %1 (no \"proton\" in it). Choose the folder "
+                                  "of a Proton build under Launch Settings, then launch again.")
+                .arg(env.proton.isEmpty() ? tr("the chosen folder") : env.proton)};
         }
         if (env.kind == Environment::Proton)
             return runWithProton(start, env, owner, role);
         return runWithSteamProton(start, env, owner, role);
     }
-    return std::nullopt;
+    return {};
 }
 
 // Whether umu runs `start` (only umu's starts name a GAMEID).
