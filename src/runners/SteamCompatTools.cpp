@@ -13,6 +13,7 @@ namespace Steam {
 
 namespace {
 
+using GamePath::isExecutableFile;
 using GamePath::isFile;
 using GamePath::isFolder;
 
@@ -373,8 +374,7 @@ BuildTraits buildTraits(const QString &folder)
     // an older version left (protontricks: src/protontricks/steam.py,
     // SteamApp.proton_dist_path).
     for (const QLatin1String sub : {QLatin1String("/files"), QLatin1String("/dist")}) {
-        const QFileInfo wine(folder + sub + QLatin1String("/bin/wine"));
-        if (wine.isFile() && wine.isExecutable()) {
+        if (isExecutableFile(folder + sub + QLatin1String("/bin/wine"))) {
             out.wineFolder = folder + sub;
             break;
         }

@@ -114,7 +114,7 @@ std::optional<Game> findShortcut(const GamePath::Place &place, const QString &pr
                 g.compatData = compatDataFor(g.appId, libs.constFirst(), libs);
                 g.library = QFileInfo(g.compatData).path();
                 for (const Library &lib : libs) {
-                    if (g.compatData.startsWith(lib.steamapps + u'/'))
+                    if (GamePath::within(g.compatData, lib.steamapps))
                         g.library = lib.folder;
                 }
                 settleProton(g, libs, home, program, true);
