@@ -17,10 +17,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("Runner", text);
 }
 
-} // namespace
-
 using Process::absoluteOf;
 using Process::folderOf;
+
+} // namespace
 
 QString steamUnreadable(const Steam::Unreadable &unreadable, const QString &name)
 {
