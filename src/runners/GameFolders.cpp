@@ -97,7 +97,7 @@ QStringList existing(const QString &home)
     const QStringList heroic{home + QLatin1String("/.config/heroic"),
                              home + QLatin1String("/.var/app/com.heroicgameslauncher.hgl/config/heroic")};
     for (const QString &settings : heroic)
-        if (QFileInfo(settings).isDir())
+        if (GamePath::isFolder(settings))
             candidates << heroicInstallPath(settings, home);
 
     QStringList folders;
@@ -106,7 +106,7 @@ QStringList existing(const QString &home)
         if (candidate.isEmpty())
             continue;
         const QString canonical = QFileInfo(candidate).canonicalFilePath();
-        if (canonical.isEmpty() || seen.contains(canonical) || !QFileInfo(canonical).isDir())
+        if (canonical.isEmpty() || seen.contains(canonical) || !GamePath::isFolder(canonical))
             continue;
         seen << canonical;
         folders << QDir::cleanPath(candidate);

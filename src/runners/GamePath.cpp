@@ -29,6 +29,24 @@ bool within(const QString &path, const QString &folder)
     return folder.endsWith(u'/') || path.at(folder.size()) == u'/';
 }
 
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool isExecutableFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
 Place::Place(const QString &path)
     : clean(QDir::cleanPath(path)), canonical(QFileInfo(clean).canonicalFilePath())
 {

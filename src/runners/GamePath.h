@@ -22,6 +22,11 @@ QString absolute(const QString &path, const QString &home);
 // Whether `path` lies below `folder` (both clean and absolute).
 bool within(const QString &path, const QString &folder);
 
+// What lies at a path, links followed; an empty path names nothing.
+bool isFile(const QString &path);
+bool isFolder(const QString &path);
+bool isExecutableFile(const QString &path);
+
 // One path as written and, where it exists, with its links resolved, so a
 // game reached through a link still matches.
 struct Place {

@@ -64,20 +64,11 @@ struct Reading {
     // is missing, over `limit`, not a regular file, unreadable or not JSON.
     QJsonDocument load(const QString &path, qint64 limit)
     {
-        const Result<DiskFile::Stamp> stamp = DiskFile::stampOf(path);
-        if (!stamp.ok()) {
-            note(path, stamp.failure());
-            return QJsonDocument();
-        }
-        if (stamp.value().size > limit)
-            return QJsonDocument();
-        const Result<QByteArray> read = DiskFile::readFile(path);
+        const Result<QByteArray> read = DiskFile::readFile(path, nullptr, limit);
         if (!read.ok()) {
             note(path, read.failure());
             return QJsonDocument();
         }
-        if (read.value().size() > limit)
-            return QJsonDocument();
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(read.value(), &error);
         return error.error == QJsonParseError::NoError ? document : QJsonDocument();
@@ -290,8 +281,7 @@ Game makeGame(const Entry &entry, const Installation &at, const QString &home,
         game.umuDisabled = settings.umuDisabled;
         // src/backend/constants/paths.ts, defaultUmuPath
         const QString umu = at.root + QLatin1String("/tools/runtimes/umu/umu_run.py");
-        const QFileInfo umuInfo(umu);
-        if (umuInfo.isFile() && umuInfo.isExecutable())
+        if (GamePath::isExecutableFile(umu))
             game.bundledUmu = umu;
         // "bin" is the build's "proton" script.
         if (!bin.isEmpty())

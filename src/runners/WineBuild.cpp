@@ -1,5 +1,7 @@
 #include "runners/WineBuild.h"
 
+#include "runners/GamePath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,10 +9,9 @@ namespace WineBuild {
 
 namespace {
 
-bool isFile(const QString &path)
-{
-    return QFileInfo(path).isFile();
-}
+using GamePath::isExecutableFile;
+using GamePath::isFile;
+using GamePath::isFolder;
 
 // Where a build keeps its Windows libraries, below its folder: Wine's own
 // install (lib, lib64, or lib32 beside them) and Debian's multiarch one.
@@ -43,8 +44,7 @@ Capability capabilityOf(const QString &wine)
     // wine 8.0 (the file lists of wine, wine64, wine32 and libwine).
     if (isFile(root + QLatin1String("/lib/wine/wine64"))) {
         capability.debian = true;
-        const QFileInfo loader32(root + QLatin1String("/lib/wine/wine"));
-        const bool runs32 = loader32.isFile() && loader32.isExecutable()
+        const bool runs32 = isExecutableFile(root + QLatin1String("/lib/wine/wine"))
                             && QFileInfo(program).fileName() != QLatin1String("wine64");
         capability.widths = runs32 ? Widths::Both : Widths::Only64Bit;
         return capability;
@@ -65,7 +65,7 @@ Capability capabilityOf(const QString &wine)
     }
     has32 = has32 || isFile(root + QLatin1String("/lib32/wine/ntdll.dll.so"))
             || (isFile(root + QLatin1String("/lib/wine/ntdll.dll.so"))
-                && QFileInfo(root + QLatin1String("/lib64/wine")).isDir());
+                && isFolder(root + QLatin1String("/lib64/wine")));
     has64 = has64 || isFile(root + QLatin1String("/lib64/wine/ntdll.dll.so"));
     capability.widths = has32 ? Widths::Both : has64 ? Widths::Only64Bit : Widths::Unknown;
     return capability;
