@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 // Desktop shortcuts for a saved VarnFile: a freedesktop.org desktop entry
@@ -36,12 +38,13 @@ enum class Outcome {
 
 struct Written {
     Outcome outcome = Outcome::NotAsked;
-    QString path;  // the entry, or what failed
-    int error = 0; // errno when Failed
+    QString path;    // the entry, or what failed
+    Failure failure; // when Failed
     bool trusted = false; // desktop copy only: marked trusted through gio
 };
 
-struct Result {
+// What became of the entry in each place.
+struct Entries {
     Written menu;
     Written desktop;
     bool ok() const
@@ -75,6 +78,6 @@ QString desktopFolder();
 // asked, a copy to the desktop folder (which must exist). Refuses with
 // ENOENT a VarnFile that does not exist and with EINVAL a launcher that is
 // not an absolute path.
-Result create(const Request &request);
+Entries create(const Request &request);
 
 } // namespace Shortcut

@@ -594,13 +594,15 @@ struct Temporary {
     }
 };
 
-int fill(Temporary &temp, const struct stat *old, const QByteArray &data)
+int fill(Temporary &temp, const struct stat *old, const QByteArray &data, int mode)
 {
     // The lock tells a later save's clean-up that this file is in use.
     while (::flock(temp.fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    if (mode != KeepMode && ::fchmod(temp.fd, mode_t(mode) & 07777) != 0)
+        return errno;
     if (old) {
-        if (::fchmod(temp.fd, old->st_mode & 07777) != 0)
+        if (mode == KeepMode && ::fchmod(temp.fd, old->st_mode & 07777) != 0)
             return errno;
         if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
             (void)!::fchown(temp.fd, old->st_uid, old->st_gid); // best effort
@@ -619,18 +621,18 @@ int fill(Temporary &temp, const struct stat *old, const QByteArray &data)
 // Makes the temporary file in `folder` and writes it. Unnamed where the
 // file system can; otherwise (or when told so) a named one.
 int makeTemporary(Temporary &temp, const Folder &folder, const struct stat *old,
-                  const QByteArray &data, bool tryUnnamed)
+                  const QByteArray &data, int mode, bool tryUnnamed)
 {
     temp.folder = folder.fd();
-    const mode_t mode = old ? 0600 : 0666; // a new file follows the umask
+    const mode_t created = old ? 0600 : 0666; // a new file follows the umask
 #ifdef O_TMPFILE
     if (tryUnnamed) {
         do
-            temp.fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            temp.fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, created);
         while (temp.fd < 0 && errno == EINTR);
         if (temp.fd >= 0) {
             temp.unnamed = true;
-            return fill(temp, old, data);
+            return fill(temp, old, data, mode);
         }
         // Only these say that the file system (or the kernel) has no
         // unnamed files; anything else is the folder's own answer.
@@ -645,7 +647,7 @@ int makeTemporary(Temporary &temp, const Folder &folder, const struct stat *old,
         temp.name = temporaryName();
         do
             temp.fd = ::openat(folder.fd(), temp.name.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created);
         while (temp.fd < 0 && errno == EINTR);
         if (temp.fd < 0) {
             temp.name.clear();
@@ -653,7 +655,7 @@ int makeTemporary(Temporary &temp, const Folder &folder, const struct stat *old,
                 return errno;
         }
     }
-    return fill(temp, old, data);
+    return fill(temp, old, data, mode);
 }
 
 // Gives the unnamed file `name` in `folder`, which must not exist. Through
@@ -745,7 +747,7 @@ static int originCheck(const QString &path, const Origin &origin)
 }
 
 static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected,
-                       const Origin *origin)
+                       const Origin *origin, int mode)
 {
     if (path.isEmpty())
         return ENOENT;
@@ -796,7 +798,8 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
         temp.discard();
         return err;
     };
-    if (const int err = makeTemporary(temp, folder, exists ? &old : nullptr, data, g_unnamedAllowed))
+    if (const int err = makeTemporary(temp, folder, exists ? &old : nullptr, data, mode,
+                                      g_unnamedAllowed))
         return fail(err);
 
     if (g_beforeReplace)
@@ -833,7 +836,7 @@ static int replaceWith(const QString &path, const QByteArray &data, const Stamp 
         // write the file again under a name.
         temp.discard();
         temp = Temporary{};
-        err = makeTemporary(temp, folder, exists ? &old : nullptr, data, false);
+        err = makeTemporary(temp, folder, exists ? &old : nullptr, data, mode, false);
         if (err == 0)
             err = putInPlace(temp, name, existsNow);
     }
@@ -982,8 +985,9 @@ static int originCheck(const QString &path, const Origin &origin)
 }
 
 static int replaceWith(const QString &path, const QByteArray &data, const Stamp *expected,
-                       const Origin *origin)
+                       const Origin *origin, int mode)
 {
+    Q_UNUSED(mode) // QSaveFile keeps the old file's attributes
     if (path.isEmpty())
         return ENOENT;
     if (holdsNul(path))
@@ -1061,9 +1065,9 @@ Result<void> checkOrigin(const QString &path, const Origin &origin)
 }
 
 Result<void> replaceFile(const QString &path, const QByteArray &data, const Stamp *expected,
-                         const Origin *origin)
+                         const Origin *origin, int mode)
 {
-    return Result<void>::fromError(replaceWith(path, data, expected, origin));
+    return Result<void>::fromError(replaceWith(path, data, expected, origin, mode));
 }
 
 } // namespace DiskFile

@@ -70,32 +70,36 @@ bool fileExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-Result<void> createFolder(const QString &path)
+Result<void> createFolder(const QString &path, int mode)
 {
     // The system call would stop at a NUL and create some other folder.
     if (path.contains(QChar(u'\0')))
         return failureOf(EINVAL);
 #ifdef _WIN32
+    Q_UNUSED(mode)
     const int result = _wmkdir(reinterpret_cast<const wchar_t *>(path.utf16()));
 #else
-    const int result = ::mkdir(QFile::encodeName(path).constData(), 0777);
+    const int result = ::mkdir(QFile::encodeName(path).constData(), mode_t(mode));
 #endif
     if (result == 0)
         return {};
     return failureOf(errno);
 }
 
-Result<void> createFolderPath(const QString &path)
+Result<void> createFolderPath(const QString &path, int mode)
 {
     if (path.isEmpty() || folderExists(path))
         return {};
     const QString parent = QFileInfo(path).path();
     if (parent != path) {
-        Result<void> made = createFolderPath(parent);
+        Result<void> made = createFolderPath(parent, mode);
         if (!made.ok())
             return made;
     }
-    return createFolder(path);
+    Result<void> made = createFolder(path, mode);
+    if (made.code() == EEXIST)
+        return folderExists(path) ? Result<void>() : failureOf(ENOTDIR);
+    return made;
 }
 
 } // namespace SpecialFolder
