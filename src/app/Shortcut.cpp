@@ -235,10 +235,8 @@ QByteArray entryText(const Request &request)
 
 QString applicationsFolder()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QLatin1String("/.local/share");
-    return QDir::cleanPath(data + QLatin1String("/applications"));
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QLatin1String("/applications"));
 }
 
 QString desktopFolder()
@@ -263,6 +261,12 @@ Entries create(const Request &request)
     }
     const QByteArray text = entryText(request);
     const QString menu = applicationsFolder();
+    // Qt hands over a relative $XDG_DATA_HOME as it is, which would put the
+    // entry wherever the program happens to run.
+    if (!QDir::isAbsolutePath(menu)) {
+        entries.menu = failed(menu, failureOf(EINVAL));
+        return entries;
+    }
     if (const Result<void> made = SpecialFolder::createFolderPath(menu, kFolderMode); !made.ok()) {
         entries.menu = failed(menu, made.failure());
         return entries;

@@ -69,15 +69,17 @@ QString quoteExecArgument(const QString &argument);
 // `sh -c 'exec "$0" "$@"'` when the launcher's path holds a '%'.
 QByteArray entryText(const Request &request);
 
-// $XDG_DATA_HOME/applications (by default ~/.local/share/applications).
+// $XDG_DATA_HOME/applications (by default ~/.local/share/applications), as
+// QStandardPaths finds it.
 QString applicationsFolder();
 // The desktop folder that xdg-user-dirs names (~/Desktop by default).
 QString desktopFolder();
 
 // Writes the entry to the applications folder (made when missing) and, if
 // asked, a copy to the desktop folder (which must exist). Refuses with
-// ENOENT a VarnFile that does not exist and with EINVAL a launcher that is
-// not an absolute path.
+// ENOENT a VarnFile that does not exist, and with EINVAL a launcher that is
+// not an absolute path and an applications folder that is not one (a
+// relative $XDG_DATA_HOME, which the XDG rules make invalid).
 Entries create(const Request &request);
 
 } // namespace Shortcut

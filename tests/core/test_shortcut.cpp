@@ -419,6 +419,14 @@ private slots:
         QCOMPARE(blocked.menu.outcome, Shortcut::Outcome::Failed);
         QCOMPARE(blocked.menu.failure.code, ENOTDIR);
         QCOMPARE(blocked.menu.path, at(QStringLiteral("plain-file/share/applications")));
+
+        // A relative data folder is none: nothing is written where the
+        // program happens to run.
+        qputenv("XDG_DATA_HOME", "relative/share");
+        const Shortcut::Entries relativeHome = Shortcut::create(requestFor(varnFile));
+        QCOMPARE(relativeHome.menu.failure.code, EINVAL);
+        QCOMPARE(relativeHome.menu.path, QStringLiteral("relative/share/applications"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
     }
 };
 
