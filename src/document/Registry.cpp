@@ -359,6 +359,25 @@ private:
     std::vector<char16_t> m_folded;
 };
 
+// Steps past a value line outside the wanted key (at its '@' or '"').
+// Such a value matters only when its data runs on over the next lines,
+// which must not be taken for keys; data runs on only at a backslash.
+void skipValue(Cursor line, Lines &lines)
+{
+    if (!std::memchr(line.pos, '\\', size_t(line.end - line.pos)))
+        return;
+    const bool named = line.peek() == '"';
+    ++line.pos;
+    if (named && !skipEscaped(line, '"'))
+        return;
+    line.skipBlanks();
+    if (!line.take("="))
+        return;
+    line.skipBlanks();
+    Value ignored;
+    readData(line, lines, false, ignored);
+}
+
 } // namespace
 
 std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPath,
@@ -396,21 +415,7 @@ std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPat
         case '@':
         case '"': {
             if (!inKey) {
-                // Outside the key a value matters only when its data runs
-                // on over the next lines, which must not be taken for keys;
-                // data runs on only at a backslash.
-                if (!std::memchr(line.pos, '\\', size_t(line.end - line.pos)))
-                    break;
-                const bool named = line.peek() == '"';
-                ++line.pos;
-                if (named && !skipEscaped(line, '"'))
-                    break;
-                line.skipBlanks();
-                if (!line.take("="))
-                    break;
-                line.skipBlanks();
-                Value ignored;
-                readData(line, lines, false, ignored);
+                skipValue(line, lines);
                 break;
             }
             bool nameMatches = false;
