@@ -1,20 +1,15 @@
 #include "app/Shortcut.h"
 
 #include "Product.h"
+#include "platform/DiskFile.h"
+#include "platform/SpecialFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace Shortcut {
 
@@ -44,7 +39,7 @@ QString escapeValue(const QString &value)
     return out;
 }
 
-[[maybe_unused]] QString unescapeValue(const QString &value)
+QString unescapeValue(const QString &value)
 {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -80,7 +75,7 @@ QString absolutePathOf(const QString &file)
 }
 
 // The VarnFile an existing entry of ours launches; empty for any other file.
-[[maybe_unused]] QString ownerOf(const QByteArray &entry)
+QString ownerOf(const QByteArray &entry)
 {
     for (const QByteArray &line : entry.split('\n')) {
         if (line.startsWith(QByteArray(kOwnerKey + '=')))
@@ -89,55 +84,13 @@ QString absolutePathOf(const QString &file)
     return {};
 }
 
-#ifdef Q_OS_UNIX
-
-// Like `mkdir -p`, but with the reason when it fails.
-int makePath(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
-    for (qsizetype at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path.at(at) != '/')
-            continue;
-        const QByteArray part = path.left(at);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0)
-        return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
-// Written beside the target and renamed over it, so a full disk or a crash
-// leaves the old entry or none, never half of one.
-int writeExecutable(const QString &target, const QByteArray &data)
-{
-    const QFileInfo info(target);
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName())
-                           + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (qsizetype done = 0; done < data.size() && !error;) {
-        const ssize_t wrote = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (wrote < 0 && errno != EINTR)
-            error = errno;
-        else if (wrote > 0)
-            done += wrote;
-    }
-    if (!error && ::fchmod(fd, 0755) != 0)
-        error = errno;
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(temporary.constData());
-    return error;
-}
+// An entry is a few hundred bytes; a file past this at its name is not one
+// of ours.
+constexpr qint64 kMaxEntrySize = 1024 * 1024;
+// What the XDG base directories ask of a folder made for the user's data.
+constexpr int kFolderMode = 0700;
+// KDE Plasma and Xfce start a desktop entry only when it is executable.
+constexpr int kEntryMode = 0755;
 
 bool markTrusted(const QString &entry)
 {
@@ -155,59 +108,54 @@ bool markTrusted(const QString &entry)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Reads an existing entry; errno when it cannot be read.
-int readSmallFile(const QString &path, QByteArray &data)
+Written failed(const QString &path, Failure failure)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[4096];
-    int error = 0;
-    while (data.size() < 1024 * 1024) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
-            break;
-        data.append(buffer, static_cast<qsizetype>(got));
-    }
-    ::close(fd);
-    return error;
+    Written written;
+    written.outcome = Outcome::Failed;
+    written.path = path;
+    written.failure = std::move(failure);
+    return written;
+}
+
+// Whether the entry at `path` may be written: none there, ours for this
+// VarnFile, or replaceOther allows it.
+Result<bool> mayWrite(const QString &path, const Request &request)
+{
+    const Result<QByteArray> entry = DiskFile::readFile(path, nullptr, kMaxEntrySize);
+    // A link that leads nowhere, or a file far too large to be an entry, is
+    // someone else's, not a failure.
+    if (!entry.ok() && entry.code() != ENOENT && entry.code() != EFBIG)
+        return entry.failure();
+    const bool ours = entry.ok() && ownerOf(entry.value()) == absolutePathOf(request.varnFile);
+    return ours || request.replaceOther;
 }
 
 Written writeEntry(const QString &folder, const Request &request, const QByteArray &text)
 {
-    Written written;
-    written.path = QDir(folder).filePath(entryFileName(request.varnFile));
-    struct stat info;
-    const bool exists = ::lstat(QFile::encodeName(written.path).constData(), &info) == 0;
+    const QString path = QDir(folder).filePath(entryFileName(request.varnFile));
+    const QFileInfo there(path);
+    const bool exists = there.exists() || there.isSymLink();
     if (exists) {
-        QByteArray entry;
-        const int error = readSmallFile(written.path, entry);
-        // A link that leads nowhere is someone else's, not a failure.
-        if (error && error != ENOENT) {
-            written.outcome = Outcome::Failed;
-            written.error = error;
-            return written;
-        }
-        const bool ours = !error && ownerOf(entry) == absolutePathOf(request.varnFile);
-        if (!ours && !request.replaceOther) {
+        const Result<bool> may = mayWrite(path, request);
+        if (!may.ok())
+            return failed(path, may.failure());
+        if (!may.value()) {
+            Written written;
             written.outcome = Outcome::NameTaken;
+            written.path = path;
             return written;
         }
     }
-    if (const int error = writeExecutable(written.path, text)) {
-        written.outcome = Outcome::Failed;
-        written.error = error;
-        return written;
-    }
+    // Replaced at once, so a full disk or a crash leaves the old entry or
+    // none, never half of one.
+    const Result<void> replaced = DiskFile::replaceFile(path, text, nullptr, nullptr, kEntryMode);
+    if (!replaced.ok())
+        return failed(path, replaced.failure());
+    Written written;
     written.outcome = exists ? Outcome::Updated : Outcome::Created;
+    written.path = path;
     return written;
 }
-
-#endif
 
 } // namespace
 
@@ -287,10 +235,8 @@ QByteArray entryText(const Request &request)
 
 QString applicationsFolder()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QLatin1String("/.local/share");
-    return QDir::cleanPath(data + QLatin1String("/applications"));
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QLatin1String("/applications"));
 }
 
 QString desktopFolder()
@@ -298,46 +244,46 @@ QString desktopFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-Result create(const Request &request)
+Entries create(const Request &request)
 {
-    Result result;
-    const auto fail = [](const QString &path, int error) {
-        Written written;
-        written.outcome = Outcome::Failed;
-        written.path = path;
-        written.error = error;
-        return written;
-    };
-#ifdef Q_OS_UNIX
+    Entries entries;
+#ifndef Q_OS_UNIX
+    // Desktop entries are freedesktop.org's: nothing reads them elsewhere.
+    entries.menu = failed(absolutePathOf(request.varnFile), failureOf(ENOSYS));
+#else
     if (!QFileInfo(request.varnFile).isFile()) {
-        result.menu = fail(absolutePathOf(request.varnFile), ENOENT);
-        return result;
+        entries.menu = failed(absolutePathOf(request.varnFile), failureOf(ENOENT));
+        return entries;
     }
     if (!QDir::isAbsolutePath(request.launcher)) {
-        result.menu = fail(request.launcher, EINVAL);
-        return result;
+        entries.menu = failed(request.launcher, failureOf(EINVAL));
+        return entries;
     }
     const QByteArray text = entryText(request);
     const QString menu = applicationsFolder();
-    if (const int error = makePath(menu)) {
-        result.menu = fail(menu, error);
-        return result;
+    // Qt hands over a relative $XDG_DATA_HOME as it is, which would put the
+    // entry wherever the program happens to run.
+    if (!QDir::isAbsolutePath(menu)) {
+        entries.menu = failed(menu, failureOf(EINVAL));
+        return entries;
     }
-    result.menu = writeEntry(menu, request, text);
-    if (request.onDesktop && result.menu.outcome != Outcome::Failed) {
+    if (const Result<void> made = SpecialFolder::createFolderPath(menu, kFolderMode); !made.ok()) {
+        entries.menu = failed(menu, made.failure());
+        return entries;
+    }
+    entries.menu = writeEntry(menu, request, text);
+    if (request.onDesktop && entries.menu.outcome != Outcome::Failed) {
         const QString desktop = desktopFolder();
         if (!QFileInfo(desktop).isDir()) {
-            result.desktop = fail(desktop, ENOENT);
+            entries.desktop = failed(desktop, failureOf(ENOENT));
         } else {
-            result.desktop = writeEntry(desktop, request, text);
-            if (result.desktop.outcome == Outcome::Created || result.desktop.outcome == Outcome::Updated)
-                result.desktop.trusted = markTrusted(result.desktop.path);
+            entries.desktop = writeEntry(desktop, request, text);
+            if (entries.desktop.outcome == Outcome::Created || entries.desktop.outcome == Outcome::Updated)
+                entries.desktop.trusted = markTrusted(entries.desktop.path);
         }
     }
-#else
-    result.menu = fail(absolutePathOf(request.varnFile), ENOSYS);
 #endif
-    return result;
+    return entries;
 }
 
 } // namespace Shortcut

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 // Desktop shortcuts for a saved VarnFile: a freedesktop.org desktop entry
@@ -36,12 +38,13 @@ enum class Outcome {
 
 struct Written {
     Outcome outcome = Outcome::NotAsked;
-    QString path;  // the entry, or what failed
-    int error = 0; // errno when Failed
+    QString path;    // the entry, or what failed
+    Failure failure; // when Failed
     bool trusted = false; // desktop copy only: marked trusted through gio
 };
 
-struct Result {
+// What became of the entry in each place.
+struct Entries {
     Written menu;
     Written desktop;
     bool ok() const
@@ -66,15 +69,17 @@ QString quoteExecArgument(const QString &argument);
 // `sh -c 'exec "$0" "$@"'` when the launcher's path holds a '%'.
 QByteArray entryText(const Request &request);
 
-// $XDG_DATA_HOME/applications (by default ~/.local/share/applications).
+// $XDG_DATA_HOME/applications (by default ~/.local/share/applications), as
+// QStandardPaths finds it.
 QString applicationsFolder();
 // The desktop folder that xdg-user-dirs names (~/Desktop by default).
 QString desktopFolder();
 
 // Writes the entry to the applications folder (made when missing) and, if
 // asked, a copy to the desktop folder (which must exist). Refuses with
-// ENOENT a VarnFile that does not exist and with EINVAL a launcher that is
-// not an absolute path.
-Result create(const Request &request);
+// ENOENT a VarnFile that does not exist, and with EINVAL a launcher that is
+// not an absolute path and an applications folder that is not one (a
+// relative $XDG_DATA_HOME, which the XDG rules make invalid).
+Entries create(const Request &request);
 
 } // namespace Shortcut

@@ -1,43 +1,30 @@
 #include "document/Registry.h"
 
-#include "platform/DiskFile.h"
+#include "document/RegistryData.h"
 
 #include <QByteArrayView>
-#include <QDir>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 namespace Registry {
 
+namespace Detail {
+
 namespace {
 
-// Taken before <windows.h> can turn the HKEY_ names into macros.
+// The roots the registry has.
 constexpr qint32 FirstRootKey = HKEY_CLASSES_ROOT;
 constexpr qint32 LastRootKey = HKEY_DYN_DATA;
 
-constexpr quint32 TypeString = 1;
-constexpr quint32 TypeExpandString = 2;
-constexpr quint32 TypeBinary = 3;
-constexpr quint32 TypeDword = 4;
-constexpr quint32 TypeMultiString = 7;
-
-// The value is read into a buffer of this many bytes; longer data does not
-// fit and reads as nothing.
-constexpr qsizetype ReadBufferSize = 255;
+} // namespace
 
 bool isRootKey(qint32 rootKey)
 {
     return rootKey >= FirstRootKey && rootKey <= LastRootKey;
 }
 
-// The text the program makes of a value's data, given as the ANSI-function
-// query hands it over (text types already in the 8-bit code page, with
-// their NUL). A value without data is nothing, whatever its type. A 32-bit
-// number is read a second time into a number that starts at 0, so shorter
-// data fills its low bytes and longer data fails.
 QString textOfData(quint32 type, const QByteArray &data)
 {
     const qsizetype size = data.size();
@@ -55,6 +42,12 @@ QString textOfData(quint32 type, const QByteArray &data)
     // last byte too, as they did in earlier releases.
     return QString::fromLocal8Bit(data.constData(), size - 1);
 }
+
+} // namespace Detail
+
+using namespace Detail;
+
+namespace {
 
 bool isBlank(char c)
 {
@@ -366,6 +359,25 @@ private:
     std::vector<char16_t> m_folded;
 };
 
+// Steps past a value line outside the wanted key (at its '@' or '"').
+// Such a value matters only when its data runs on over the next lines,
+// which must not be taken for keys; data runs on only at a backslash.
+void skipValue(Cursor line, Lines &lines)
+{
+    if (!std::memchr(line.pos, '\\', size_t(line.end - line.pos)))
+        return;
+    const bool named = line.peek() == '"';
+    ++line.pos;
+    if (named && !skipEscaped(line, '"'))
+        return;
+    line.skipBlanks();
+    if (!line.take("="))
+        return;
+    line.skipBlanks();
+    Value ignored;
+    readData(line, lines, false, ignored);
+}
+
 } // namespace
 
 std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPath,
@@ -403,21 +415,7 @@ std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPat
         case '@':
         case '"': {
             if (!inKey) {
-                // Outside the key a value matters only when its data runs
-                // on over the next lines, which must not be taken for keys;
-                // data runs on only at a backslash.
-                if (!std::memchr(line.pos, '\\', size_t(line.end - line.pos)))
-                    break;
-                const bool named = line.peek() == '"';
-                ++line.pos;
-                if (named && !skipEscaped(line, '"'))
-                    break;
-                line.skipBlanks();
-                if (!line.take("="))
-                    break;
-                line.skipBlanks();
-                Value ignored;
-                readData(line, lines, false, ignored);
+                skipValue(line, lines);
                 break;
             }
             bool nameMatches = false;
@@ -451,144 +449,4 @@ std::optional<Value> readWineValue(const QByteArray &hive, const QString &keyPat
     return found;
 }
 
-#ifndef _WIN32
-
-namespace {
-
-// What the ANSI query hands over: text types converted from UTF-16 to the
-// 8-bit code page (so the size counts bytes of that code page), the rest
-// as stored.
-QByteArray asQueried(const Value &value)
-{
-    if (value.type != TypeString && value.type != TypeExpandString
-        && value.type != TypeMultiString)
-        return value.data;
-    QString text(value.data.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(uchar(value.data.at(2 * i)) | (uchar(value.data.at(2 * i + 1)) << 8)));
-    return text.toLocal8Bit();
-}
-
-// The answers given last, each with the stamp of the hive file it came
-// from. The window asks for the same value at every title, that is at
-// every keystroke; while the file stands as it did, the answer does too.
-// (A rewrite that keeps the inode, the size and both times to the
-// nanosecond goes unseen; Wine itself writes a new file and renames it.)
-struct Answer {
-    QString file, subKey, valueName;
-    DiskFile::Stamp stamp;
-    QString text;
-};
-
-std::vector<Answer> &answers()
-{
-    static std::vector<Answer> kept;
-    return kept;
-}
-
-constexpr size_t KeptAnswers = 8;
-
-} // namespace
-
-QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueName)
-{
-    if (!isRootKey(rootKey))
-        return QString();
-    QString hiveFile;
-    if (rootKey == HKEY_CURRENT_USER)
-        hiveFile = QStringLiteral("user.reg");
-    else if (rootKey == HKEY_LOCAL_MACHINE)
-        hiveFile = QStringLiteral("system.reg");
-    else
-        return QString(); // no file of the prefix holds these roots
-
-    QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (prefix.isEmpty())
-        prefix = QDir::homePath() + QStringLiteral("/.wine");
-    const QString file = prefix + QLatin1Char('/') + hiveFile;
-
-    const Result<DiskFile::Stamp> stamped = DiskFile::stampOf(file);
-    if (!stamped.ok())
-        return QString();
-    const DiskFile::Stamp &now = stamped.value();
-    std::vector<Answer> &kept = answers();
-    const auto same = [&](const Answer &a) {
-        return a.file == file && a.subKey == subKey && a.valueName == valueName;
-    };
-    const auto known = std::find_if(kept.begin(), kept.end(), same);
-    if (known != kept.end() && known->stamp == now)
-        return known->text;
-
-    // Not a regular file (a pipe would never end), over the reader's limit,
-    // or unreadable: no registry, so no value. Not kept: it may mend.
-    // Looked through where it lies: a registry runs to megabytes, and
-    // copying it first would cost more than finding the value does.
-    DiskFile::Stamp read;
-    QString text;
-    const Result<void> looked = DiskFile::viewFile(
-        file,
-        [&](const QByteArray &bytes) {
-            const std::optional<Value> value = readWineValue(bytes, subKey, valueName);
-            text = value ? textOfData(value->type, asQueried(*value)) : QString();
-        },
-        &read);
-    if (!looked.ok())
-        return QString();
-
-    if (known != kept.end())
-        kept.erase(known);
-    if (kept.size() >= KeptAnswers)
-        kept.erase(kept.begin());
-    kept.push_back({file, subKey, valueName, read, text});
-    return text;
-}
-
-#endif
-
 } // namespace Registry
-
-#ifdef _WIN32
-
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
-namespace Registry {
-
-QString getRegValue(qint32 rootKey, const QString &subKey, const QString &valueName)
-{
-    if (!isRootKey(rootKey))
-        return QString();
-    // The predefined root handles are sign-extended 32-bit values.
-    const HKEY root = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(rootKey));
-    const QByteArray keyPath = subKey.toLocal8Bit();
-    const QByteArray name = valueName.toLocal8Bit();
-
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath.constData(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return QString();
-
-    QString result;
-    char buffer[ReadBufferSize];
-    std::memset(buffer, ' ', sizeof buffer);
-    DWORD type = 0;
-    DWORD size = DWORD(ReadBufferSize);
-    if (RegQueryValueExA(key, name.constData(), nullptr, &type,
-                         reinterpret_cast<BYTE *>(buffer), &size) == ERROR_SUCCESS) {
-        if (type == REG_DWORD && size > 0) {
-            qint32 number = 0;
-            DWORD numberSize = sizeof number;
-            if (RegQueryValueExA(key, name.constData(), nullptr, &type,
-                                 reinterpret_cast<BYTE *>(&number), &numberSize) == ERROR_SUCCESS)
-                result = QString::number(number);
-        } else if (type != REG_DWORD) {
-            result = textOfData(type, QByteArray(buffer, qsizetype(size)));
-        }
-    }
-    RegCloseKey(key);
-    return result;
-}
-
-} // namespace Registry
-
-#endif

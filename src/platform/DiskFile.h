@@ -23,6 +23,9 @@ namespace DiskFile {
 // file all the memory there is), so it is refused instead.
 inline constexpr qint64 MaxFileSize = qint64(128) << 20;
 
+// replaceFile's mode when the permissions are to stay as they are.
+inline constexpr int KeepMode = -1;
+
 // Which file a read saw, and how it stood just before it was read.
 // `exists` false: there was no file (the read failed with ENOENT).
 struct Stamp {
@@ -108,8 +111,14 @@ Result<void> checkOrigin(const QString &path, const Origin &origin);
 // folder (killed while saving, or on a file system without unnamed files)
 // are removed first: only the current user's, and only once no running save
 // holds them (or after ten minutes where locks are not available).
+//
+// `mode`, when given, is the new file's permission bits, exactly and
+// whatever the old file's were (a desktop entry must be executable). By
+// default the old file's permissions are kept, and a new file gets 0666
+// less the umask. Not on Windows, where the old file's attributes stay.
 Result<void> replaceFile(const QString &path, const QByteArray &data,
-                         const Stamp *expected = nullptr, const Origin *origin = nullptr);
+                         const Stamp *expected = nullptr, const Origin *origin = nullptr,
+                         int mode = KeepMode);
 
 // Makes a write past the process's file-size limit (`ulimit -f`) fail with
 // EFBIG, reported like any other write error, instead of ending the process

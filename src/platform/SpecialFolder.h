@@ -17,12 +17,15 @@ QString getSpecialFolder(int csidl);
 bool folderExists(const QString &path);
 bool fileExists(const QString &path);
 
-// Creates one folder level (its parent must exist); the failure carries
-// the system's error number.
-Result<void> createFolder(const QString &path);
+// Creates one folder level (its parent must exist) with the permission bits
+// `mode` less the umask (not on Windows); the failure carries the system's
+// error number.
+Result<void> createFolder(const QString &path, int mode = 0777);
 
 // Creates the folder and whichever of its parents are missing, each with
-// createFolder. Succeeds when the folder exists afterwards.
-Result<void> createFolderPath(const QString &path);
+// createFolder and `mode`. Succeeds when the folder exists afterwards, also
+// when someone else made it meanwhile; ENOTDIR when something other than a
+// folder stands in the way.
+Result<void> createFolderPath(const QString &path, int mode = 0777);
 
 } // namespace SpecialFolder

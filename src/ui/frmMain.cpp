@@ -154,7 +154,7 @@ QString shortcutWritten(const Shortcut::Written &written, bool desktop)
         //: %1 the path, %2 the system's reason ("Permission denied").
         return (desktop ? frmMain::tr("The shortcut could not be put on the desktop at %1 (%2).")
                         : frmMain::tr("The shortcut could not be written to %1 (%2)."))
-            .arg(written.path, errorText(written.error));
+            .arg(written.path, written.failure.reason);
     }
     return QString();
 }
@@ -169,7 +169,7 @@ QString createShortcut(const QString &varnFile, bool onDesktop)
     request.displayName = QFileInfo(varnFile).completeBaseName();
     request.launcher = SFile::installedLaunchCommand();
     request.onDesktop = onDesktop;
-    Shortcut::Result result = Shortcut::create(request);
+    Shortcut::Entries result = Shortcut::create(request);
     const auto taken = [](const Shortcut::Written &w) {
         return w.outcome == Shortcut::Outcome::NameTaken;
     };

@@ -310,7 +310,7 @@ private slots:
         request.varnFile = fileName;
         request.displayName = QStringLiteral("Shortcut Pair");
         request.launcher = QStringLiteral(VHOLT_LAUNCH_PROGRAM);
-        const Shortcut::Result made = Shortcut::create(request);
+        const Shortcut::Entries made = Shortcut::create(request);
         QVERIFY2(made.ok(), qPrintable(made.menu.path));
 
         QProcess validate;

@@ -248,7 +248,7 @@ private slots:
 
         Shortcut::Request request = requestFor(varnFile);
         request.launcher = launcher;
-        const Shortcut::Result result = Shortcut::create(request);
+        const Shortcut::Entries result = Shortcut::create(request);
         QCOMPARE(result.menu.outcome, Shortcut::Outcome::Created);
         QCOMPARE(result.desktop.outcome, Shortcut::Outcome::NotAsked);
         QVERIFY(result.ok());
@@ -307,20 +307,20 @@ private slots:
         QVERIFY(writeFile(first, "[Game]\n"));
         QVERIFY(writeFile(second, "[Game]\n"));
 
-        const Shortcut::Result created = Shortcut::create(requestFor(first));
+        const Shortcut::Entries created = Shortcut::create(requestFor(first));
         QCOMPARE(created.menu.outcome, Shortcut::Outcome::Created);
         const QByteArray firstEntry = readFile(created.menu.path);
 
         // Made again for the same VarnFile: rewritten without a question.
         Shortcut::Request renamed = requestFor(first);
         renamed.displayName = QStringLiteral("Portal Two");
-        const Shortcut::Result updated = Shortcut::create(renamed);
+        const Shortcut::Entries updated = Shortcut::create(renamed);
         QCOMPARE(updated.menu.outcome, Shortcut::Outcome::Updated);
         QCOMPARE(updated.menu.path, created.menu.path);
         QCOMPARE(valueOf(readFile(updated.menu.path), "Name"), QStringLiteral("Portal Two"));
 
         // Another VarnFile whose name comes out the same: left alone.
-        const Shortcut::Result taken = Shortcut::create(requestFor(second));
+        const Shortcut::Entries taken = Shortcut::create(requestFor(second));
         QCOMPARE(taken.menu.outcome, Shortcut::Outcome::NameTaken);
         QCOMPARE(taken.menu.path, created.menu.path);
         QVERIFY(!taken.ok());
@@ -343,7 +343,7 @@ private slots:
         const QString foreign = QDir(Shortcut::applicationsFolder()).filePath(Shortcut::entryFileName(varnFile));
         const QByteArray theirs = "[Desktop Entry]\nType=Application\nName=Quake\nExec=quake\n";
         QVERIFY(writeFile(foreign, theirs));
-        const Shortcut::Result result = Shortcut::create(requestFor(varnFile));
+        const Shortcut::Entries result = Shortcut::create(requestFor(varnFile));
         QCOMPARE(result.menu.outcome, Shortcut::Outcome::NameTaken);
         QCOMPARE(readFile(foreign), theirs);
     }
@@ -374,7 +374,7 @@ private slots:
         QVERIFY(writeFile(varnFile, "[Game]\n"));
         Shortcut::Request request = requestFor(varnFile);
         request.onDesktop = true;
-        const Shortcut::Result result = Shortcut::create(request);
+        const Shortcut::Entries result = Shortcut::create(request);
         QVERIFY(result.ok());
         QCOMPARE(result.desktop.outcome, Shortcut::Outcome::Created);
         QCOMPARE(QFileInfo(result.desktop.path).absolutePath(), desktop);
@@ -387,10 +387,10 @@ private slots:
 
         // Without the folder there is no copy, and the menu entry stands.
         QVERIFY(QDir(desktop).removeRecursively());
-        const Shortcut::Result missing = Shortcut::create(request);
+        const Shortcut::Entries missing = Shortcut::create(request);
         QCOMPARE(missing.menu.outcome, Shortcut::Outcome::Updated);
         QCOMPARE(missing.desktop.outcome, Shortcut::Outcome::Failed);
-        QCOMPARE(missing.desktop.error, ENOENT);
+        QCOMPARE(missing.desktop.failure.code, ENOENT);
         QCOMPARE(missing.desktop.path, desktop);
         QVERIFY(desktop.startsWith(m_root.path()));
         QVERIFY(!missing.ok());
@@ -401,24 +401,32 @@ private slots:
         const QString varnFile = at(QStringLiteral("Portal 2.vhf"));
         QVERIFY(writeFile(varnFile, "[Game]\n"));
 
-        const Shortcut::Result unsaved = Shortcut::create(requestFor(at(QStringLiteral("never saved.vhf"))));
+        const Shortcut::Entries unsaved = Shortcut::create(requestFor(at(QStringLiteral("never saved.vhf"))));
         QCOMPARE(unsaved.menu.outcome, Shortcut::Outcome::Failed);
-        QCOMPARE(unsaved.menu.error, ENOENT);
+        QCOMPARE(unsaved.menu.failure.code, ENOENT);
         QCOMPARE(unsaved.menu.path, at(QStringLiteral("never saved.vhf")));
 
         Shortcut::Request relative = requestFor(varnFile);
         relative.launcher = QStringLiteral("vholt-launch");
-        QCOMPARE(Shortcut::create(relative).menu.error, EINVAL);
+        QCOMPARE(Shortcut::create(relative).menu.failure.code, EINVAL);
 
         // The data folder lies under a plain file: no applications folder.
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         QVERIFY(writeFile(at(QStringLiteral("plain-file")), "x"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(at(QStringLiteral("plain-file/share"))));
         const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
-        const Shortcut::Result blocked = Shortcut::create(requestFor(varnFile));
+        const Shortcut::Entries blocked = Shortcut::create(requestFor(varnFile));
         QCOMPARE(blocked.menu.outcome, Shortcut::Outcome::Failed);
-        QCOMPARE(blocked.menu.error, ENOTDIR);
+        QCOMPARE(blocked.menu.failure.code, ENOTDIR);
         QCOMPARE(blocked.menu.path, at(QStringLiteral("plain-file/share/applications")));
+
+        // A relative data folder is none: nothing is written where the
+        // program happens to run.
+        qputenv("XDG_DATA_HOME", "relative/share");
+        const Shortcut::Entries relativeHome = Shortcut::create(requestFor(varnFile));
+        QCOMPARE(relativeHome.menu.failure.code, EINVAL);
+        QCOMPARE(relativeHome.menu.path, QStringLiteral("relative/share/applications"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
     }
 };
 
