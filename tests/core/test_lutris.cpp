@@ -1,5 +1,6 @@
 #include "runners/Lutris.h"
 
+#include "support/HostileFiles.h"
 #include "support/LutrisDatabase.h"
 #include "support/LutrisFiles.h"
 #include "support/TempHome.h"
@@ -27,6 +28,42 @@ bool putPrefix(const LutrisHome &home, const QString &folder)
 {
     return QDir().mkpath(home.at(QLatin1String("@/") + folder + QLatin1String("/drive_c")))
            && home.put(folder + QLatin1String("/user.reg"), "WINE REGISTRY Version 2\n");
+}
+
+// Lutris::findGame in a child, as the user Nobody when `asNobody` (whom
+// file permissions bind, unlike root): the fields the tests look at, one a
+// line, or nothing when no game is found.
+HostileFiles::ChildResult findGameInChild(const QString &program, const QString &home, bool asNobody)
+{
+    return HostileFiles::inChild(
+        [&]() -> QByteArray {
+            const std::optional<Lutris::Game> found = Lutris::findGame(program, home);
+            if (!found)
+                return QByteArray();
+            return QStringList{found->id, found->exe, found->slug, found->prefix,
+                               found->wine ? QStringLiteral("wine") : QString(), found->unreadableFile,
+                               found->unreadableReason}
+                .join(u'\n')
+                .toUtf8();
+        },
+        asNobody);
+}
+
+// The game findGameInChild told of.
+std::optional<Lutris::Game> gameFrom(const QByteArray &told)
+{
+    const QStringList fields = QString::fromUtf8(told).split(u'\n');
+    if (told.isEmpty() || fields.size() != 7)
+        return std::nullopt;
+    Lutris::Game game;
+    game.id = fields[0];
+    game.exe = fields[1];
+    game.slug = fields[2];
+    game.prefix = fields[3];
+    game.wine = !fields[4].isEmpty();
+    game.unreadableFile = fields[5];
+    game.unreadableReason = fields[6];
+    return game;
 }
 
 // A home with Lutris's folders as a user's would hold them without Lutris'
@@ -571,9 +608,6 @@ void TestLutris::readsTheDatabaseOnlyAsItIs()
     QFETCH(QString, state);
     QFETCH(QString, expect);
     QFETCH(QString, reason);
-    if (state == QLatin1String("unreadable") && ::geteuid() == 0)
-        QSKIP("root reads any file");
-
     LutrisHome home;
     QVERIFY(home.valid());
     // The game names no build when wine.yml is what is tested.
@@ -639,11 +673,21 @@ void TestLutris::readsTheDatabaseOnlyAsItIs()
     file.close();
     const Listing before = listing(folder);
 
+    // Root reads any file: the unreadable database is read by its owner,
+    // another user, in a child, and so is every other for the same path.
+    const bool asOwner = state == QLatin1String("unreadable") && ::geteuid() == 0;
+    if (asOwner)
+        QVERIFY(HostileFiles::giveTo(home.path(), HostileFiles::Nobody));
     QElapsedTimer timer;
     timer.start();
-    const std::optional<Lutris::Game> game = Lutris::findGame(
-        home.at(QStringLiteral("@/Games/the-witcher/drive_c/GOG Games/The Witcher/System/witcher.exe")), home.path());
+    const HostileFiles::ChildResult child = findGameInChild(
+        home.at(QStringLiteral("@/Games/the-witcher/drive_c/GOG Games/The Witcher/System/witcher.exe")), home.path(),
+        asOwner);
     QVERIFY2(timer.elapsed() < 5000, "waited on the database");
+    if (child.status == HostileFiles::ChildResult::CannotDrop)
+        QSKIP("root cannot drop its privileges here");
+    QVERIFY2(child.status == HostileFiles::ChildResult::Done, HostileFiles::describe(child).constData());
+    const std::optional<Lutris::Game> game = gameFrom(child.out);
     QVERIFY(listing(folder) == before);
 
     QVERIFY(game);

@@ -25,12 +25,6 @@ namespace {
 
 const int kRunTimeout = 60000; // a loaded machine may be slow to start a shell
 
-QByteArray readFile(const QString &path)
-{
-    QFile in(path);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // The value of `key` in the entry, with the escapes of a value undone.
 QString valueOf(const QByteArray &entry, const QByteArray &key)
 {
