@@ -1,6 +1,7 @@
 #include "runners/Heroic.h"
 
 #include "support/HostileFiles.h"
+#include "support/StandIn.h"
 #include "support/TempHome.h"
 
 #include <QDirIterator>
@@ -217,15 +218,10 @@ void TestHeroic::asksHeroicToStartTheGame()
 
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
-    const QString record = bin.filePath(QStringLiteral("record"));
-    for (const QString &name : onPath.split(u' ')) {
-        QFile script(bin.filePath(name));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                     + QFile::encodeName(record) + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QTemporaryDir records;
+    QVERIFY(records.isValid());
+    for (const QString &name : onPath.split(u' '))
+        QVERIFY(StandIn::write(bin.filePath(name), records.path()));
     std::optional<Heroic::Game> game =
         Heroic::findGame(m_home.at(QStringLiteral("@/Games/Heroic/Quail/Quail.exe")), m_home.path());
     QVERIFY(game);
@@ -246,11 +242,10 @@ void TestHeroic::asksHeroicToStartTheGame()
     process.start(command.first(), command.mid(1));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
-    QFile recorded(record);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    QStringList received = QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(received.takeFirst(), bin.filePath(program));
-    QCOMPARE(received, arguments);
+    const QList<StandIn::Start> received = StandIn::starts(records.path());
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().program, bin.filePath(program));
+    QCOMPARE(received.first().arguments, arguments);
 }
 
 namespace {

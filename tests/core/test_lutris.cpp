@@ -3,6 +3,7 @@
 #include "support/HostileFiles.h"
 #include "support/LutrisDatabase.h"
 #include "support/LutrisFiles.h"
+#include "support/StandIn.h"
 #include "support/TempHome.h"
 
 #include <QElapsedTimer>
@@ -783,15 +784,10 @@ void TestLutris::asksLutrisToStartTheGame()
 
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
-    const QString record = bin.filePath(QStringLiteral("record"));
-    for (const QString &name : onPath.split(u' ')) {
-        QFile script(bin.filePath(name));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                     + QFile::encodeName(record) + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QTemporaryDir records;
+    QVERIFY(records.isValid());
+    for (const QString &name : onPath.split(u' '))
+        QVERIFY(StandIn::write(bin.filePath(name), records.path()));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()));
     std::optional<Lutris::Game> game =
@@ -814,11 +810,10 @@ void TestLutris::asksLutrisToStartTheGame()
     process.start(command.first(), command.mid(1));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
-    QFile recorded(record);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    QStringList received = QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(received.takeFirst(), bin.filePath(program));
-    QCOMPARE(received, arguments);
+    const QList<StandIn::Start> received = StandIn::starts(records.path());
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().program, bin.filePath(program));
+    QCOMPARE(received.first().arguments, arguments);
 }
 
 QTEST_GUILESS_MAIN(TestLutris)
