@@ -1,22 +1,13 @@
 #include "runners/Steam.h"
 
 #include "support/HostileFiles.h"
+#include "support/LauncherTree.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
 
 namespace {
-
-// A Steam tree is written from lines, each relative to the home folder:
-//   "a/b/"          a folder
-//   "a/b -> c/d"    a symbolic link to c/d (relative to home when it does
-//                   not start with '/')
-//   "a/b |"         a named pipe
-//   "a/b: text"     a file holding the text
-//   "a/b:: bytes"   a file holding the bytes, each a character below 256
-//   "a/b !"         a file that exists and fails to read (EIO)
-using Tree = QStringList;
 
 const QString Native = QStringLiteral(".local/share/Steam");
 const QString Flatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
@@ -217,51 +208,7 @@ public:
         return relative.startsWith(QLatin1Char('/')) ? relative : QString(path() + QLatin1Char('/') + relative);
     }
 
-    // "@" in the tree's texts stands for the home folder.
-    QString expand(QString text) const { return text.replace(QLatin1Char('@'), path()); }
-
-    bool build(const Tree &tree) const
-    {
-        for (const QString &line : tree) {
-            if (line.endsWith(QLatin1Char('/'))) {
-                if (!QDir().mkpath(at(line)))
-                    return false;
-            } else if (line.contains(QLatin1String(" -> "))) {
-                const QString link = at(line.section(QLatin1String(" -> "), 0, 0));
-                QDir().mkpath(QFileInfo(link).path());
-                if (!QFile::link(at(line.section(QLatin1String(" -> "), 1)), link))
-                    return false;
-            } else if (line.endsWith(QLatin1String(" !"))) {
-                // Reading the start of one's own memory file fails, even for root.
-                const QString link = at(line.chopped(2));
-                QDir().mkpath(QFileInfo(link).path());
-                if (!QFile::link(QStringLiteral("/proc/self/mem"), link))
-                    return false;
-            } else if (line.contains(QLatin1String(":: "))) {
-                const qsizetype colons = line.indexOf(QLatin1String(":: "));
-                const QString path = at(line.left(colons));
-                QDir().mkpath(QFileInfo(path).path());
-                QFile f(path);
-                if (!f.open(QIODevice::WriteOnly) || f.write(expand(line.mid(colons + 3)).toLatin1()) < 0)
-                    return false;
-            } else if (line.endsWith(QLatin1String(" |"))) {
-                const QString fifo = at(line.chopped(2));
-                QDir().mkpath(QFileInfo(fifo).path());
-                if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
-                    return false;
-            } else {
-                const qsizetype colon = line.indexOf(QLatin1String(": "));
-                if (colon < 0)
-                    return false;
-                const QString path = at(line.left(colon));
-                QDir().mkpath(QFileInfo(path).path());
-                QFile f(path);
-                if (!f.open(QIODevice::WriteOnly) || f.write(expand(line.mid(colon + 2)).toUtf8()) < 0)
-                    return false;
-            }
-        }
-        return true;
-    }
+    bool build(const Tree &tree) const { return LauncherTree::build(path(), tree); }
 
     // `path` with the home folder shown as "@".
     QString shown(const QString &p) const
