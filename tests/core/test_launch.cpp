@@ -566,6 +566,7 @@ private slots:
                      QStringLiteral("Wine is not installed (no \"wine\" on the PATH); it is needed "
                                     "to start Windows programs."));
             QCOMPARE(SFile::launchMessage(launched), launched.failure.reason);
+            // Nothing to wait for: a fixed wait shows that nothing started.
             QTest::qWait(200);
             QCOMPARE(starts(), QStringList());
             return;
@@ -574,7 +575,7 @@ private slots:
         QCOMPARE(launched.failure.reason, reason);
         if (failing == QLatin1String("trainer") && how == QLatin1String("no permission")) {
             // Known before anything starts: the game does not start
-            // without its trainer.
+            // without its trainer. A fixed wait shows that nothing started.
             QTest::qWait(200);
             QCOMPARE(starts(), QStringList());
         } else if (failing == QLatin1String("trainer")) {

@@ -1396,6 +1396,7 @@ private slots:
 
         QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, kStartTimeout);
+        // A fixed wait: the game does not follow the trainer.
         QTest::qWait(300);
         QCOMPARE(records(),
                  QStringList{QStringLiteral(

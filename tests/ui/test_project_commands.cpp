@@ -586,6 +586,7 @@ private slots:
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QCOMPARE(QApplication::focusWidget(), edit);
+        // A fixed wait: no check follows the window's return.
         QTest::qWait(50);
         QVERIFY(m_dialogs.messages.isEmpty());
 
@@ -603,6 +604,7 @@ private slots:
         m_dialogs.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), box(QStringLiteral("txtTrainerPath")));
+        // A fixed wait: no check of the skipped field follows.
         QTest::qWait(50);
         QVERIFY(m_dialogs.messages.isEmpty());
     }
