@@ -25,10 +25,15 @@ QByteArray installedWitcher(const QByteArray &folder)
 }
 
 // A prefix as Wine makes it: what Lutris checks for one.
-bool putPrefix(const LutrisHome &home, const QString &folder)
+Tree prefix(const QString &folder)
 {
-    return QDir().mkpath(home.at(QLatin1String("@/") + folder + QLatin1String("/drive_c")))
-           && home.put(folder + QLatin1String("/user.reg"), "WINE REGISTRY Version 2\n");
+    return {folder + QLatin1String("/drive_c/"), folder + QLatin1String("/user.reg: WINE REGISTRY Version 2\n")};
+}
+
+// A line of a tree (see LauncherTree.h): the file `path` holding `text`.
+QString file(const QString &path, const QByteArray &text = QByteArray())
+{
+    return path + QLatin1String(": ") + QString::fromUtf8(text);
 }
 
 // Lutris::findGame in a child, as the user Nobody when `asNobody` (whom
@@ -161,44 +166,45 @@ bool buildMainHome(const LutrisHome &home)
 bool buildDatabaseHome(const LutrisHome &home)
 {
     const QString g = QStringLiteral(".config/lutris/games/");
-    bool ok = true;
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/files/bin/wine"));
+    Tree tree;
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/files/bin/wine"));
     // Steam's own place for tools; a folder here, not the usual link.
-    ok &= home.put(QStringLiteral(".steam/root/compatibilitytools.d/Proton-tkg-9/proton"));
-    ok &= home.put(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  dxvk: true\n  esync: true\n");
+    tree << file(QStringLiteral(".steam/root/compatibilitytools.d/Proton-tkg-9/proton"));
+    tree << file(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  dxvk: true\n  esync: true\n");
 
-    ok &= home.put(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000001.yml"), installedWitcher("the-witcher"));
-    ok &= home.put(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000050.yml"), installedWitcher("the-witcher-2"));
-    ok &= putPrefix(home, QStringLiteral("Games/the-witcher"));
-    ok &= putPrefix(home, QStringLiteral("Games/the-witcher-2"));
+    tree << file(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000001.yml"), installedWitcher("the-witcher"));
+    tree << file(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000050.yml"), installedWitcher("the-witcher-2"));
+    tree << prefix(QStringLiteral("Games/the-witcher"));
+    tree << prefix(QStringLiteral("Games/the-witcher-2"));
     // The runner was changed from Wine to Linux: Lutris keeps the old
     // runner's section.
-    ok &= home.put(g + QLatin1String("shovel-knight-1700000003.yml"),
+    tree << file(g + QLatin1String("shovel-knight-1700000003.yml"),
                    "game:\n  exe: @/Games/shovel-knight/ShovelKnight\n  prefix: @/Games/shovel-knight/pfx\n"
                    "wine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(g + QLatin1String("manual-1700000004.yml"),
+    tree << file(g + QLatin1String("manual-1700000004.yml"),
                    "game:\n  exe: @/Games/manual/bin/Game.exe\nwine:\n  version: lutris-7.2-x86_64\n");
-    ok &= putPrefix(home, QStringLiteral("Games/manual/pfx"));
-    ok &= home.put(g + QLatin1String("loose-1700000005.yml"),
+    tree << prefix(QStringLiteral("Games/manual/pfx"));
+    tree << file(g + QLatin1String("loose-1700000005.yml"),
                    "game:\n  exe: @/Games/loose/Loose.exe\nwine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(g + QLatin1String("gone-1700000006.yml"),
+    tree << file(g + QLatin1String("gone-1700000006.yml"),
                    "game:\n  exe: @/Games/gone/gone.exe\n  prefix: @/Games/gone\n");
-    ok &= home.put(g + QLatin1String("defaulted-1700000007.yml"),
+    tree << file(g + QLatin1String("defaulted-1700000007.yml"),
                    "game:\n  exe: @/Games/defaulted/d.exe\n  prefix: @/Games/defaulted\nsystem: {}\n");
-    ok &= home.put(g + QLatin1String("proton-1700000008.yml"),
+    tree << file(g + QLatin1String("proton-1700000008.yml"),
                    "game:\n  exe: @/Games/proton/p.exe\n  prefix: @/Games/proton\nwine:\n  version: GE-Proton9-4\n");
-    ok &= home.put(g + QLatin1String("tkg-1700000009.yml"),
+    tree << file(g + QLatin1String("tkg-1700000009.yml"),
                    "game:\n  exe: @/Games/tkg/t.exe\n  prefix: @/Games/tkg\nwine:\n  version: Proton-tkg-9\n");
-    ok &= home.put(g + QLatin1String("old-build-1700000010.yml"),
+    tree << file(g + QLatin1String("old-build-1700000010.yml"),
                    "game:\n  exe: @/Games/old/o.exe\n  prefix: @/Games/old\nwine:\n  version: lutris-6.0-x86_64\n");
     // Not in the database: Lutris does not know it.
-    ok &= home.put(g + QLatin1String("orphan-1700000011.yml"),
+    tree << file(g + QLatin1String("orphan-1700000011.yml"),
                    "game:\n  exe: @/Games/orphan/o.exe\n  prefix: @/Games/orphan\nwine:\n  version: lutris-7.2-x86_64\n");
 
+    bool ok = home.build(tree);
     QList<LutrisGameRow> rows{
         {"The Witcher: Enhanced Edition", "the-witcher-enhanced-edition", "the-witcher-enhanced-edition-gog",
          "wine", "@/Games/the-witcher", "the-witcher-enhanced-edition-gog-1700000001", 1, "gog", "1207658924"},
@@ -617,7 +623,7 @@ void TestLutris::readsTheDatabaseOnlyAsItIs()
         config.replace("wine:\n  version: lutris-7.2-x86_64\nyear", "year");
     const QString configFile = QStringLiteral(".config/lutris/games/the-witcher-enhanced-edition-gog-1700000001.yml");
     QVERIFY(home.put(configFile, config));
-    QVERIFY(putPrefix(home, QStringLiteral("Games/the-witcher")));
+    QVERIFY(home.build(prefix(QStringLiteral("Games/the-witcher"))));
     QVERIFY(home.put(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine")));
     const QString folder = home.at(QStringLiteral("@/.local/share/lutris"));
     const QString db = folder + QLatin1String("/pga.db");
