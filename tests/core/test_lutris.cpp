@@ -79,85 +79,84 @@ bool buildMainHome(const LutrisHome &home)
 {
     const char *const games = ".config/lutris/games/";
     const QString g = QLatin1String(games);
-    bool ok = true;
+    Tree tree;
     // Builds: a Wine build and a Proton build of Lutris's own, umu's
     // GE-Protons, a Proton build in Steam's library.
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/proton"));
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton10-1/files/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/steamapps/common/Proton 8.0/proton"));
-    ok &= home.put(QStringLiteral("mywine/bin/wine"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/proton"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton10-1/files/bin/wine"));
+    tree << file(QStringLiteral(".local/share/Steam/steamapps/common/Proton 8.0/proton"));
+    tree << file(QStringLiteral("mywine/bin/wine"));
     // The version every Wine game without its own gets.
-    ok &= home.put(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  version: ge-proton\n");
+    tree << file(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  version: ge-proton\n");
 
-    ok &= home.put(g + QLatin1String("the-witcher-1700000001.yml"),
+    tree << file(g + QLatin1String("the-witcher-1700000001.yml"),
                    "game:\n  exe: @/Games/witcher/bin/witcher.exe\n  prefix: @/Games/witcher/pfx\n"
                    "system:\n  env:\n    DXVK_HUD: fps\nwine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(QStringLiteral("Games/witcher/bin/witcher.exe"), "MZ");
-    ok &= home.put(g + QLatin1String("cyberpunk-1700000002.yml"),
+    tree << file(QStringLiteral("Games/witcher/bin/witcher.exe"), "MZ");
+    tree << file(g + QLatin1String("cyberpunk-1700000002.yml"),
                    "game:\n  exe: '@/Games/Cyber Punk/bin/cp.exe'\n  prefix: '@/Games/Cyber Punk/pfx'\n"
                    "wine:\n  version: GE-Proton8-26\n");
-    ok &= home.put(g + QLatin1String("defaulted-1700000003.yml"),
+    tree << file(g + QLatin1String("defaulted-1700000003.yml"),
                    "game:\n  exe: @/Games/def/def.exe\n  prefix: @/Games/def/pfx\n");
-    ok &= home.put(g + QLatin1String("relative-1700000004.yml"),
+    tree << file(g + QLatin1String("relative-1700000004.yml"),
                    "game:\n  exe: drive_c/Games/Rel/rel.exe\n  prefix: ~/Games/relpfx\n"
                    "wine:\n  version: system\n");
-    ok &= home.put(g + QLatin1String("steam-proton-1700000005.yml"),
+    tree << file(g + QLatin1String("steam-proton-1700000005.yml"),
                    "game:\n  exe: @/Games/wd/bin/game.exe\n  working_dir: ~/Games/wd\n  prefix: ~/Games/wdpfx\n"
                    "wine:\n  version: Proton 8.0\n");
-    ok &= home.put(g + QLatin1String("working-dir-1700000015.yml"),
+    tree << file(g + QLatin1String("working-dir-1700000015.yml"),
                    "game:\n  exe: bin/rel.exe\n  working_dir: ~/Games/wd2\nwine:\n  version: system\n");
-    ok &= home.put(g + QLatin1String("native-1700000006.yml"),
+    tree << file(g + QLatin1String("native-1700000006.yml"),
                    "game:\n  exe: @/Games/native/run.sh\nsystem:\n  disable_runtime: true\n");
-    ok &= home.put(g + QLatin1String("dosgame-1700000007.yml"),
+    tree << file(g + QLatin1String("dosgame-1700000007.yml"),
                    "game:\n  main_file: x.conf\n  exe: @/Games/dos/GAME.EXE\ndosbox:\n  scaler: normal3x\n");
     // One configuration's prefix holds another's program: the program wins,
     // though its configuration comes later.
-    ok &= home.put(g + QLatin1String("a-shared-prefix-1700000008.yml"),
+    tree << file(g + QLatin1String("a-shared-prefix-1700000008.yml"),
                    "game:\n  exe: @/Games/shared/drive_c/launcher/launcher.exe\n  prefix: @/Games/shared\n"
                    "wine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(g + QLatin1String("z-inner-1700000009.yml"),
+    tree << file(g + QLatin1String("z-inner-1700000009.yml"),
                    "game:\n  exe: @/Games/shared/drive_c/inner/inner.exe\n  prefix: @/Games/shared\n"
                    "wine:\n  version: GE-Proton8-26\n");
-    ok &= home.put(g + QLatin1String("plain.yml"), "game:\n  exe: @/Games/plain/plain.exe\n");
-    ok &= home.put(g + QLatin1String("escape-1700000010.yml"),
+    tree << file(g + QLatin1String("plain.yml"), "game:\n  exe: @/Games/plain/plain.exe\n");
+    tree << file(g + QLatin1String("escape-1700000010.yml"),
                    "game:\n  exe: @/Games/escape/e.exe\nwine:\n  version: ../../../../bin\n");
-    ok &= home.put(g + QLatin1String("custom-1700000011.yml"),
+    tree << file(g + QLatin1String("custom-1700000011.yml"),
                    "game:\n  exe: @/Games/custom/c.exe\nwine:\n  version: custom\n  custom_wine_path: ~/mywine/bin/wine\n");
-    ok &= home.put(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000016.yml"), installedWitcher("the-witcher"));
+    tree << file(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000016.yml"), installedWitcher("the-witcher"));
     // Past what any configuration holds: not looked at.
-    ok &= home.put(g + QLatin1String("huge-1700000017.yml"),
+    tree << file(g + QLatin1String("huge-1700000017.yml"),
                    "game:\n  exe: @/Games/huge/huge.exe\n  prefix: @/Games/huge\n" + QByteArray(300 << 10, '#'));
 
     // Damaged: not YAML, a list for a map, binary bytes, an alias bomb, a
     // game section that is not a map; and things that are no files at all.
-    ok &= home.put(g + QLatin1String("broken-1.yml"), "game: [exe: {\n  prefix: @/Games/witcher\n");
-    ok &= home.put(g + QLatin1String("listed-1.yml"), "- game\n- exe: @/Games/nowhere/n.exe\n");
-    ok &= home.put(g + QLatin1String("binary-1.yml"), QByteArray("\x00\xff\xfe game:\x01\x02", 12));
-    ok &= home.put(g + QLatin1String("aliases-1.yml"),
+    tree << file(g + QLatin1String("broken-1.yml"), "game: [exe: {\n  prefix: @/Games/witcher\n");
+    tree << file(g + QLatin1String("listed-1.yml"), "- game\n- exe: @/Games/nowhere/n.exe\n");
+    tree << g + QLatin1String("binary-1.yml:: ") + QString::fromLatin1(QByteArray("\x00\xff\xfe game:\x01\x02", 12));
+    tree << file(g + QLatin1String("aliases-1.yml"),
                    "a: &a [x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a]\n"
                    "c: &c [*b, *b, *b, *b, *b, *b, *b, *b]\ngame: *c\n");
-    ok &= home.put(g + QLatin1String("scalar-game-1.yml"), "game: @/Games/nowhere/n.exe\nwine: 3\n");
-    ok &= home.put(g + QLatin1String("empty-1.yml"));
-    QDir().mkpath(home.at(QLatin1String("@/") + g + QLatin1String("folder-1.yml")));
-    ok &= ::mkfifo(QFile::encodeName(home.at(QLatin1String("@/") + g + QLatin1String("fifo-1.yml"))).constData(), 0600) == 0;
-    ok &= QFile::link(QStringLiteral("loop-1.yml"), home.at(QLatin1String("@/") + g + QLatin1String("loop-1.yml")));
-    ok &= QFile::link(QStringLiteral("/dev/zero"), home.at(QLatin1String("@/") + g + QLatin1String("zero-1.yml")));
+    tree << file(g + QLatin1String("scalar-game-1.yml"), "game: @/Games/nowhere/n.exe\nwine: 3\n");
+    tree << file(g + QLatin1String("empty-1.yml"));
+    tree << g + QLatin1String("folder-1.yml/") << g + QLatin1String("fifo-1.yml |")
+         << g + QLatin1String("loop-1.yml -> ") + g + QLatin1String("loop-1.yml")
+         << g + QLatin1String("zero-1.yml -> /dev/zero");
 
     // Lutris's data folder, and the Flatpak's two.
-    ok &= home.put(QStringLiteral(".local/share/lutris/games/in-data-1700000012.yml"),
+    tree << file(QStringLiteral(".local/share/lutris/games/in-data-1700000012.yml"),
                    "game:\n  exe: @/Games/dd/dd.exe\n  prefix: @/Games/dd/pfx\n");
-    ok &= home.put(QStringLiteral(".var/app/net.lutris.Lutris/data/lutris/games/flat-game-1700000013.yml"),
+    tree << file(QStringLiteral(".var/app/net.lutris.Lutris/data/lutris/games/flat-game-1700000013.yml"),
                    "game:\n  exe: @/Games/flat/flat.exe\n  prefix: @/Games/flat/pfx\nwine:\n  version: lutris-8\n");
-    ok &= home.put(QStringLiteral(".var/app/net.lutris.Lutris/config/lutris/games/flat-config-1700000014.yml"),
+    tree << file(QStringLiteral(".var/app/net.lutris.Lutris/config/lutris/games/flat-config-1700000014.yml"),
                    "game:\n  exe: @/Games/flatcfg/fc.exe\n  prefix: @/Games/flatcfg/pfx\n");
 
     // A link to a game's folder.
-    ok &= QFile::link(home.at(QStringLiteral("@/Games/witcher")), home.at(QStringLiteral("@/witcher-link")));
-    return ok;
+    tree << QStringLiteral("witcher-link -> Games/witcher");
+    return home.build(tree);
 }
 
 // A home where Lutris' database lists the games: installs made by
