@@ -6,6 +6,7 @@
 #include "platform/DiskFile.h"
 
 #include "support/HostileFiles.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,26 +24,6 @@
 #endif
 
 namespace {
-
-bool putFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                               | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
 
 // Where DiskFile::viewFile differed from DiskFile::readFile on the same
 // file, the last time readInto asked both; empty when they agreed.
@@ -131,7 +112,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("doc.vhf"));
         const QByteArray bytes = QByteArray("[General]\r\nVHF.Version=1.0\r\n\0\xff end", 34);
-        QVERIFY(putFile(file, bytes));
+        QVERIFY(writeFile(file, bytes));
         QByteArray data;
         DiskFile::Stamp stamp;
         QCOMPARE(readInto(file, data, &stamp), 0);
@@ -156,7 +137,7 @@ private slots:
         QCOMPARE(data, bytes);
         QCOMPARE(throughLink, stamp);
 
-        QVERIFY(putFile(path(QStringLiteral("empty")), QByteArray()));
+        QVERIFY(writeFile(path(QStringLiteral("empty")), QByteArray()));
         data = "left over";
         QCOMPARE(readInto(path(QStringLiteral("empty")), data), 0);
         QVERIFY(data.isEmpty());
@@ -176,14 +157,14 @@ private slots:
 
         // The system would read the file named by the part before the NUL.
         const QString file = path(QStringLiteral("doc.vhf"));
-        QVERIFY(putFile(file, "secret"));
+        QVERIFY(writeFile(file, "secret"));
         QCOMPARE(readInto(file + QChar(u'\0') + QStringLiteral(".txt"), data), EINVAL);
         QVERIFY(data.isEmpty());
         // The reason in the reader's own words, as the user reads it.
         QCOMPARE(DiskFile::readFile(file + QChar(u'\0')).failure().reason,
                  DiskFile::readErrorText(EINVAL));
         QCOMPARE(DiskFile::replaceFile(file + QChar(u'\0') + QStringLiteral(".txt"), "x").code(), EINVAL);
-        QCOMPARE(fileBytes(file), QByteArray("secret"));
+        QCOMPARE(readFile(file), QByteArray("secret"));
     }
 
     // The limit itself still reads; a byte more does not.
@@ -191,7 +172,7 @@ private slots:
     {
 #ifdef Q_OS_UNIX
         const QString file = path(QStringLiteral("big"));
-        QVERIFY(putFile(file, QByteArray()));
+        QVERIFY(writeFile(file, QByteArray()));
         QCOMPARE(::truncate(QFile::encodeName(file).constData(), off_t(DiskFile::MaxFileSize)), 0);
         QByteArray data;
         QCOMPARE(readInto(file, data), 0);
@@ -206,7 +187,7 @@ private slots:
     void readsUpToALowerLimit()
     {
         const QString file = path(QStringLiteral("small"));
-        QVERIFY(putFile(file, QByteArray(1000, 'x')));
+        QVERIFY(writeFile(file, QByteArray(1000, 'x')));
         QCOMPARE(DiskFile::readFile(file, nullptr, 1000).value().size(), qsizetype(1000));
         QCOMPARE(DiskFile::readFile(file, nullptr, 999).code(), EFBIG);
         // Never above the reader's own.
@@ -227,7 +208,7 @@ private slots:
     void viewSurvivesAFileShrunkInPlace()
     {
         const QString file = path(QStringLiteral("user.reg"));
-        QVERIFY(putFile(file, QByteArray(64 * 4096, 'k')));
+        QVERIFY(writeFile(file, QByteArray(64 * 4096, 'k')));
         qint64 sum = 0;
         int looks = 0;
         const Result<void> view = DiskFile::viewFile(file, [&](const QByteArray &bytes) {
@@ -276,7 +257,7 @@ private slots:
 #ifdef Q_OS_UNIX
         QCOMPARE(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0755), 0);
         const QString file = path(QStringLiteral("secret.vhf"));
-        QVERIFY(putFile(file, "[General]\nVHF.Version=1.0\n"));
+        QVERIFY(writeFile(file, "[General]\nVHF.Version=1.0\n"));
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0200), 0);
         const HostileFiles::ChildResult r =
             HostileFiles::inChild([&] { return readOutcome(file); }, true);
@@ -362,10 +343,10 @@ private slots:
         const QByteArray mineBytes = "[General]\nVHF.Version=1.0\n; mine\n";
         const QByteArray otherBytes = "[Private]\nPin=1234\n";
         if (!absent) {
-            QVERIFY(putFile(mine, mineBytes));
+            QVERIFY(writeFile(mine, mineBytes));
             QVERIFY(QFile::link(QStringLiteral("mine.vhf"), link));
         }
-        QVERIFY(putFile(other, otherBytes));
+        QVERIFY(writeFile(other, otherBytes));
 
         QByteArray data;
         DiskFile::Stamp read;
@@ -378,7 +359,7 @@ private slots:
                 QVERIFY(QFile::link(QStringLiteral("other.vhf"), link));
             } else if (change == QLatin1String("file renamed over the target")) {
                 const QString fresh = path(QStringLiteral("fresh"));
-                QVERIFY(putFile(fresh, otherBytes));
+                QVERIFY(writeFile(fresh, otherBytes));
                 QCOMPARE(::rename(QFile::encodeName(fresh).constData(),
                                   QFile::encodeName(mine).constData()),
                          0);
@@ -386,9 +367,9 @@ private slots:
                 QVERIFY(QFile::remove(mine));
             } else if (change == QLatin1String("link replaced by a file")) {
                 QVERIFY(QFile::remove(link));
-                QVERIFY(putFile(link, otherBytes));
+                QVERIFY(writeFile(link, otherBytes));
             } else if (change == QLatin1String("file made where none was")) {
-                QVERIFY(putFile(link, otherBytes));
+                QVERIFY(writeFile(link, otherBytes));
             } else if (change == QLatin1String("link made where none was")) {
                 QVERIFY(QFile::link(QStringLiteral("other.vhf"), link));
             }
@@ -396,8 +377,8 @@ private slots:
         QByteArray linkAfter, mineAfter;
         const auto changeAndLook = [&] {
             makeChange();
-            linkAfter = fileBytes(link);
-            mineAfter = fileBytes(mine);
+            linkAfter = readFile(link);
+            mineAfter = readFile(mine);
         };
         if (inside)
             DiskFile::Testing::setBeforeReplace(changeAndLook);
@@ -408,12 +389,12 @@ private slots:
         QCOMPARE(DiskFile::replaceFile(link, edited, &read).code(), error);
 
         QVERIFY(!QTest::currentTestFailed()); // the change itself was made
-        QCOMPARE(fileBytes(other), otherBytes);
+        QCOMPARE(readFile(other), otherBytes);
         if (error == 0) {
-            QCOMPARE(fileBytes(mine), edited);
+            QCOMPARE(readFile(mine), edited);
         } else {
-            QCOMPARE(fileBytes(link), linkAfter);
-            QCOMPARE(fileBytes(mine), mineAfter);
+            QCOMPARE(readFile(link), linkAfter);
+            QCOMPARE(readFile(mine), mineAfter);
         }
         for (const QString &name : entriesOf(m_tmp->path()))
             QVERIFY2(!name.startsWith(QLatin1String(".vholt-")), qPrintable(name));
@@ -445,8 +426,8 @@ private slots:
         const QString file = folder + QStringLiteral("/Racing.vhf");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QDir().mkpath(other));
-        QVERIFY(putFile(file, "[General]\nVHF.Version=1.0\n"));
-        QVERIFY(putFile(other + QStringLiteral("/Racing.vhf"), "# their start-up file\n"));
+        QVERIFY(writeFile(file, "[General]\nVHF.Version=1.0\n"));
+        QVERIFY(writeFile(other + QStringLiteral("/Racing.vhf"), "# their start-up file\n"));
         QByteArray data;
         DiskFile::Stamp read;
         QCOMPARE(readInto(file, data, &read), 0);
@@ -462,12 +443,12 @@ private slots:
         QCOMPARE(DiskFile::replaceFile(file, data + "[Game]\nPath=/g\n", &read).code(), error);
 
         QVERIFY(swapped);
-        QCOMPARE(fileBytes(other + QStringLiteral("/Racing.vhf")), QByteArray("# their start-up file\n"));
+        QCOMPARE(readFile(other + QStringLiteral("/Racing.vhf")), QByteArray("# their start-up file\n"));
         if (error == 0) {
-            QCOMPARE(fileBytes(file), data + "[Game]\nPath=/g\n");
+            QCOMPARE(readFile(file), data + "[Game]\nPath=/g\n");
             QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
         } else {
-            QCOMPARE(fileBytes(moved + QStringLiteral("/Racing.vhf")), data);
+            QCOMPARE(readFile(moved + QStringLiteral("/Racing.vhf")), data);
             QCOMPARE(entriesOf(moved), QStringList{"Racing.vhf"});
             QCOMPARE(entriesOf(other), QStringList{"Racing.vhf"});
         }
@@ -504,9 +485,9 @@ private slots:
         const QString mine = path(QStringLiteral("mine.vhf"));
         const QString theirs = path(QStringLiteral("theirs"));
         const QByteArray theirBytes = "export PATH=$HOME/bin:$PATH\n";
-        QVERIFY(putFile(theirs, theirBytes));
-        QVERIFY(atOpen == QLatin1String("link") ? putFile(mine, "[General]\n") && QFile::link(mine, named)
-                                                : putFile(named, "[General]\n"));
+        QVERIFY(writeFile(theirs, theirBytes));
+        QVERIFY(atOpen == QLatin1String("link") ? writeFile(mine, "[General]\n") && QFile::link(mine, named)
+                                                : writeFile(named, "[General]\n"));
         DiskFile::Stamp read;
         QByteArray data;
         QCOMPARE(readInto(named, data, &read), 0);
@@ -518,7 +499,7 @@ private slots:
         else if (now != QLatin1String("link to mine") || atOpen != QLatin1String("link"))
             QVERIFY(QFile::remove(named));
         if (now == QLatin1String("file"))
-            QVERIFY(putFile(named, "[General]\n"));
+            QVERIFY(writeFile(named, "[General]\n"));
         else if (now == QLatin1String("link to mine") && atOpen == QLatin1String("file"))
             QVERIFY(QFile::link(mine, named));
         else if (now == QLatin1String("link to theirs"))
@@ -532,10 +513,10 @@ private slots:
         QCOMPARE(DiskFile::checkOrigin(named, origin).code(), error);
         QCOMPARE(DiskFile::replaceFile(named, "[General]\nsaved=1\n", nullptr, &origin).code(), error);
 
-        QCOMPARE(fileBytes(theirs), theirBytes);
+        QCOMPARE(readFile(theirs), theirBytes);
         QCOMPARE(entriesOf(m_tmp->path()), before);
         if (error == 0)
-            QCOMPARE(fileBytes(named), QByteArray("[General]\nsaved=1\n"));
+            QCOMPARE(readFile(named), QByteArray("[General]\nsaved=1\n"));
 #else
         QSKIP("POSIX links");
 #endif
@@ -558,13 +539,13 @@ private slots:
         DiskFile::Testing::setUnnamedTemporaryFiles(unnamed);
         const QString file = path(QStringLiteral("doc.vhf"));
         if (exists)
-            QVERIFY(putFile(file, "old"));
+            QVERIFY(writeFile(file, "old"));
         QStringList seen;
         DiskFile::Testing::setBeforeReplace([&] { seen = entriesOf(m_tmp->path()); });
 
         QCOMPARE(DiskFile::replaceFile(file, "new bytes").code(), 0);
 
-        QCOMPARE(fileBytes(file), QByteArray("new bytes"));
+        QCOMPARE(readFile(file), QByteArray("new bytes"));
         QCOMPARE(entriesOf(m_tmp->path()), QStringList{"doc.vhf"});
         // Written and flushed, the new file has a name only when it has to.
         const QStringList before = exists ? QStringList{"doc.vhf"} : QStringList{};
@@ -611,12 +592,12 @@ private slots:
         const QByteArray native = QFile::encodeName(stale);
         int holder = -1;
         if (what == QLatin1String("link")) {
-            QVERIFY(putFile(path(QStringLiteral("target")), "kept"));
+            QVERIFY(writeFile(path(QStringLiteral("target")), "kept"));
             QVERIFY(QFile::link(path(QStringLiteral("target")), stale));
         } else if (what == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(stale));
         } else {
-            QVERIFY(putFile(stale, what.startsWith(QLatin1String("empty")) ? "" : "[General]\n"));
+            QVERIFY(writeFile(stale, what.startsWith(QLatin1String("empty")) ? "" : "[General]\n"));
         }
         if (what.contains(QLatin1String("locked"))) {
             holder = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
@@ -648,7 +629,7 @@ private slots:
         expected.sort();
         QCOMPARE(entriesOf(m_tmp->path()), expected);
         if (what == QLatin1String("link"))
-            QCOMPARE(fileBytes(path(QStringLiteral("target"))), QByteArray("kept"));
+            QCOMPARE(readFile(path(QStringLiteral("target"))), QByteArray("kept"));
 #else
         QSKIP("POSIX locks and owners");
 #endif

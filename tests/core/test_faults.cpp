@@ -10,6 +10,7 @@
 #include "platform/INIFile.h"
 #include "support/DocumentFields.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,18 +69,6 @@ qint64 roundOf(const Doc &d)
     bool ok = false;
     const qint64 n = d.gameSwitch.mid(7).toLongLong(&ok);
     return ok && roundDoc(n) == d ? n : -1;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                  | QDir::NoDotAndDotDot);
 }
 
 // What a save by a child reports: its result, and whether its document is
@@ -291,7 +280,7 @@ private slots:
 #ifdef Q_OS_UNIX
         const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
         saveNamed(path, kSaved);
-        const QByteArray old = readAll(path);
+        const QByteArray old = readFile(path);
 
         // Killed by SIGXFSZ, the child would print nothing.
         QByteArray out;
@@ -302,8 +291,8 @@ private slots:
         QCOMPARE(code, 0);
 
         QCOMPARE(out, QByteArray::number(EFBIG) + " 1 0 1");
-        QCOMPARE(readAll(path), old);
-        QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(entriesOf(m_dir->path()), QStringList{"Racing.vhf"});
 #else
         QSKIP("RLIMIT_FSIZE is POSIX");
 #endif
@@ -329,7 +318,7 @@ private slots:
 
         QCOMPARE(command.exitStatus(), QProcess::NormalExit);
         QCOMPARE(command.exitCode(), 66); // no such VarnFile
-        const QByteArray written = readAll(errors);
+        const QByteArray written = readFile(errors);
         QVERIFY2(written.startsWith("The VarnFile \"") && written.size() <= 1024,
                  written.left(80).constData());
 #else
@@ -360,7 +349,7 @@ private slots:
         const QByteArray nativePath = QFile::encodeName(path);
         QVERIFY(QDir().mkpath(folder));
         saveNamed(path, kSaved);
-        const QByteArray old = readAll(path);
+        const QByteArray old = readFile(path);
         store(kEdited);
         SFile::setFileFlag(SFile::True, m_window);
         m_window.titles.clear();
@@ -415,18 +404,18 @@ private slots:
         QVERIFY(o.dirty);
         QCOMPARE(o.titles, 0);
         if (fault == QLatin1String("read-only folder")) {
-            QCOMPARE(readAll(path), old);
-            QCOMPARE(entries(folder), QStringList{"Racing.vhf"});
+            QCOMPARE(readFile(path), old);
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
             QCOMPARE(::chmod(nativeFolder.constData(), 0755), 0);
         } else if (fault == QLatin1String("folder deleted")) {
             QVERIFY(!QFileInfo::exists(folder));
             QVERIFY(QDir().mkpath(folder));
         } else if (fault == QLatin1String("replaced by a folder")) {
-            QCOMPARE(entries(path), QStringList{"inside.txt"});
-            QCOMPARE(entries(folder), QStringList{"Racing.vhf"});
+            QCOMPARE(entriesOf(path), QStringList{"inside.txt"});
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
             QVERIFY(QDir(path).removeRecursively());
         } else {
-            QCOMPARE(entries(folder), QStringList{"Racing.vhf"});
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
             QVERIFY(!QFileInfo(path).isFile());
             QVERIFY(QFile::remove(path));
         }
@@ -502,7 +491,7 @@ private slots:
             // (a link cannot replace a name): a kill between the two leaves
             // that one whole file, the save that was being made. Never more,
             // never a partial one.
-            QStringList others = entries(m_dir->path());
+            QStringList others = entriesOf(m_dir->path());
             QVERIFY(others.removeOne(QStringLiteral("Racing.vhf")));
             QVERIFY2(others.size() <= 1, qPrintable(others.join(u' ')));
             if (!others.isEmpty()) {
@@ -514,7 +503,7 @@ private slots:
             }
             // The next save removes it: nothing stays behind.
             saveNamed(path, roundDoc(n + 1));
-            QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
+            QCOMPARE(entriesOf(m_dir->path()), QStringList{"Racing.vhf"});
             last = n + 1;
         }
         qInfo("%d of %d kills fell between a save's rename and its report, %d between its "
@@ -524,7 +513,7 @@ private slots:
         // After all the kills, the next save and open work.
         saveNamed(path, roundDoc(last + 1));
         verifyOpens(path, roundDoc(last + 1));
-        QCOMPARE(entries(m_dir->path()), QStringList{"Racing.vhf"});
+        QCOMPARE(entriesOf(m_dir->path()), QStringList{"Racing.vhf"});
         QCOMPARE(INIFile::readINI(path, QStringLiteral("Notes"), QStringLiteral("Keep")),
                  QStringLiteral("yes"));
 #else
@@ -554,7 +543,7 @@ private slots:
 
             saveNamed(path, next);
 
-            QCOMPARE(readAll(path), otherProgramsLayout(next, tag));
+            QCOMPARE(readFile(path), otherProgramsLayout(next, tag));
             verifyOpens(path, next);
             ++tag;
         }
@@ -588,8 +577,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(theirBytes), theirBytes.size());
         }
-        const QByteArray myBytes = readAll(mine);
-        QStringList before = entries(m_dir->path());
+        const QByteArray myBytes = readFile(mine);
+        QStringList before = entriesOf(m_dir->path());
         store(kEdited);
         SFile::setFileName(named);
         SFile::setFileFlag(SFile::True, m_window);
@@ -614,14 +603,14 @@ private slots:
         QCOMPARE(result, EBUSY);
         QVERIFY(SFile::getFileFlag());
         QVERIFY(m_window.titles.isEmpty());
-        QCOMPARE(readAll(theirs), theirBytes);
-        QCOMPARE(readAll(mine), atMyName);
-        QCOMPARE(entries(m_dir->path()), before);
+        QCOMPARE(readFile(theirs), theirBytes);
+        QCOMPARE(readFile(mine), atMyName);
+        QCOMPARE(entriesOf(m_dir->path()), before);
 
         // Saved again, the edit goes where the name now leads, whole.
         QCOMPARE(SFile::saveFile(m_window, named).code(), 0);
         verifyOpens(named, kEdited);
-        QCOMPARE(entries(m_dir->path()), before);
+        QCOMPARE(entriesOf(m_dir->path()), before);
 #else
         QSKIP("POSIX links and inodes");
 #endif

@@ -73,97 +73,70 @@ class TestGameFolders : public QObject {
 private slots:
     void existingFolders_data()
     {
-        QTest::addColumn<QStringList>("files");   // path, bytes, path, bytes ...
-        QTest::addColumn<QStringList>("folders");
-        QTest::addColumn<QStringList>("links");   // link, target, link, target ...
+        QTest::addColumn<Tree>("tree");
         QTest::addColumn<QStringList>("expected");
 
-        const QString steamCommon = QStringLiteral(".local/share/Steam/steamapps/common");
-        QTest::newRow("nothing installed") << QStringList() << QStringList() << QStringList()
-                                           << QStringList();
+        const QString steamCommon = QStringLiteral(".local/share/Steam/steamapps/common/");
+        const auto file = [](const char *path, const QByteArray &text) -> QString {
+            return QString::fromUtf8(path) + QLatin1String(": ") + QString::fromUtf8(text);
+        };
+        QTest::newRow("nothing installed") << Tree() << QStringList();
         QTest::newRow("Steam: every library that is there")
-            << QStringList{QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf"),
-                           QString::fromUtf8(kLibraries)}
-            << QStringList{steamCommon, QStringLiteral("mnt/Games/SteamLibrary/steamapps/common")}
-            << QStringList{QStringLiteral(".steam/steam"), QStringLiteral("@/.local/share/Steam")}
+            << Tree{file(".local/share/Steam/steamapps/libraryfolders.vdf", kLibraries), steamCommon,
+                    QStringLiteral("mnt/Games/SteamLibrary/steamapps/common/"),
+                    QStringLiteral(".steam/steam -> @/.local/share/Steam")}
             << QStringList{QStringLiteral("@/.local/share/Steam/steamapps/common"),
                            QStringLiteral("@/mnt/Games/SteamLibrary/steamapps/common")};
         QTest::newRow("Steam: a library without games yet")
-            << QStringList()
-            << QStringList{QStringLiteral(".local/share/Steam/steamapps")}
-            << QStringList() << QStringList();
+            << Tree{QStringLiteral(".local/share/Steam/steamapps/")} << QStringList();
         QTest::newRow("Steam's Flatpak")
-            << QStringList()
-            << QStringList{QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common")}
-            << QStringList()
+            << Tree{QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/")}
             << QStringList{QStringLiteral("@/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common")};
         QTest::newRow("Lutris's game folder and ~/Games")
-            << QStringList{QStringLiteral(".config/lutris/system.yml"),
-                           QString::fromUtf8(lutrisSystem("@/Lutris Games"))}
-            << QStringList{QStringLiteral("Lutris Games"), QStringLiteral("Games")} << QStringList()
+            << Tree{file(".config/lutris/system.yml", lutrisSystem("@/Lutris Games")), QStringLiteral("Lutris Games/"),
+                    QStringLiteral("Games/")}
             << QStringList{QStringLiteral("@/Lutris Games"), QStringLiteral("@/Games")};
         QTest::newRow("Lutris's game folder under ~, in the older data folder")
-            << QStringList{QStringLiteral(".local/share/lutris/system.yml"),
-                           QString::fromUtf8(lutrisSystem("~/Play"))}
-            << QStringList{QStringLiteral("Play")} << QStringList()
+            << Tree{file(".local/share/lutris/system.yml", lutrisSystem("~/Play")), QStringLiteral("Play/")}
             << QStringList{QStringLiteral("@/Play")};
         QTest::newRow("Lutris's Wine runner with a game folder of its own")
-            << QStringList{QStringLiteral(".config/lutris/system.yml"),
-                           QString::fromUtf8(lutrisSystem("@/Lutris Games")),
-                           QStringLiteral(".config/lutris/runners/wine.yml"),
-                           QStringLiteral("wine:\n  version: lutris-GE-Proton8-26-x86_64\n") + QString::fromUtf8(lutrisSystem("@/Windows Games"))}
-            << QStringList{QStringLiteral("Lutris Games"), QStringLiteral("Windows Games")} << QStringList()
+            << Tree{file(".config/lutris/system.yml", lutrisSystem("@/Lutris Games")),
+                    file(".config/lutris/runners/wine.yml",
+                         "wine:\n  version: lutris-GE-Proton8-26-x86_64\n" + lutrisSystem("@/Windows Games")),
+                    QStringLiteral("Lutris Games/"), QStringLiteral("Windows Games/")}
             << QStringList{QStringLiteral("@/Lutris Games"), QStringLiteral("@/Windows Games")};
         QTest::newRow("Lutris's game folder gone")
-            << QStringList{QStringLiteral(".config/lutris/system.yml"),
-                           QString::fromUtf8(lutrisSystem("@/Gone"))}
-            << QStringList() << QStringList() << QStringList();
+            << Tree{file(".config/lutris/system.yml", lutrisSystem("@/Gone"))} << QStringList();
         QTest::newRow("~/Games reached through a link is listed once")
-            << QStringList{QStringLiteral(".config/lutris/system.yml"),
-                           QString::fromUtf8(lutrisSystem("@/Lutris Games"))}
-            << QStringList{QStringLiteral("Lutris Games")}
-            << QStringList{QStringLiteral("Games"), QStringLiteral("@/Lutris Games")}
+            << Tree{file(".config/lutris/system.yml", lutrisSystem("@/Lutris Games")), QStringLiteral("Lutris Games/"),
+                    QStringLiteral("Games -> @/Lutris Games")}
             << QStringList{QStringLiteral("@/Lutris Games")};
         QTest::newRow("Heroic's default install folder")
-            << QStringList{QStringLiteral(".config/heroic/config.json"), QStringLiteral("{}")}
-            << QStringList{QStringLiteral("Games/Heroic")} << QStringList()
+            << Tree{file(".config/heroic/config.json", "{}"), QStringLiteral("Games/Heroic/")}
             << QStringList{QStringLiteral("@/Games"), QStringLiteral("@/Games/Heroic")};
         QTest::newRow("Heroic's own install folder, quoted as older releases wrote it")
-            << QStringList{QStringLiteral(".var/app/com.heroicgameslauncher.hgl/config/heroic/config.json"),
-                           QString::fromUtf8(heroicConfig("'@/Epic Games'"))}
-            << QStringList{QStringLiteral("Epic Games")} << QStringList()
+            << Tree{file(".var/app/com.heroicgameslauncher.hgl/config/heroic/config.json",
+                         heroicConfig("'@/Epic Games'")),
+                    QStringLiteral("Epic Games/")}
             << QStringList{QStringLiteral("@/Epic Games")};
         QTest::newRow("damaged files name nothing")
-            << QStringList{QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf"),
-                           QStringLiteral("\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\" \"@/mnt"),
-                           QStringLiteral(".config/lutris/system.yml"), QStringLiteral("system: [game_path"),
-                           QStringLiteral(".config/heroic/config.json"),
-                           QStringLiteral("{\"defaultSettings\": {\"defaultInstallPath\": \"@/Epic")}
-            << QStringList{steamCommon, QStringLiteral("mnt/steamapps/common"), QStringLiteral("Epic")}
-            << QStringList()
+            << Tree{file(".local/share/Steam/steamapps/libraryfolders.vdf",
+                         "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\" \"@/mnt"),
+                    file(".config/lutris/system.yml", "system: [game_path"),
+                    file(".config/heroic/config.json", "{\"defaultSettings\": {\"defaultInstallPath\": \"@/Epic"),
+                    steamCommon, QStringLiteral("mnt/steamapps/common/"), QStringLiteral("Epic/")}
             << QStringList{QStringLiteral("@/.local/share/Steam/steamapps/common")};
         QTest::newRow("a file where a folder would be")
-            << QStringList{QStringLiteral("Games"), QStringLiteral("not a folder")} << QStringList()
-            << QStringList() << QStringList();
+            << Tree{QStringLiteral("Games: not a folder")} << QStringList();
     }
 
     void existingFolders()
     {
-        QFETCH(QStringList, files);
-        QFETCH(QStringList, folders);
-        QFETCH(QStringList, links);
+        QFETCH(Tree, tree);
         QFETCH(QStringList, expected);
         TempHome home;
         QVERIFY(home.valid());
-        for (qsizetype i = 0; i + 1 < files.size(); i += 2)
-            QVERIFY(home.put(files[i], files[i + 1].toUtf8()));
-        for (const QString &folder : std::as_const(folders))
-            QVERIFY(QDir().mkpath(home.at(QLatin1String("@/") + folder)));
-        for (qsizetype i = 0; i + 1 < links.size(); i += 2) {
-            const QString link = home.at(QLatin1String("@/") + links[i]);
-            QVERIFY(QDir().mkpath(QFileInfo(link).path()));
-            QVERIFY(QFile::link(home.at(links[i + 1]), link));
-        }
+        QVERIFY(home.build(tree));
         for (QString &path : expected)
             path = home.at(path);
         QCOMPARE(GameFolders::existing(home.path()), expected);

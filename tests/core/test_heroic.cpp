@@ -1,6 +1,7 @@
 #include "runners/Heroic.h"
 
 #include "support/HostileFiles.h"
+#include "support/StandIn.h"
 #include "support/TempHome.h"
 
 #include <QDirIterator>
@@ -16,52 +17,53 @@ using HeroicHome = TempHome;
 
 bool buildHome(const HeroicHome &home)
 {
-    bool ok = true;
     const QString h = QStringLiteral(".config/heroic/");
-    ok &= home.put(h + QLatin1String("config.json"),
+    const QString f = QStringLiteral(".var/app/com.heroicgameslauncher.hgl/config/heroic/");
+    const auto file = [](const QString &path, const char *text) -> QString { return path + QLatin1String(": ") + QString::fromUtf8(text); };
+    return home.build(Tree{
+        file(h + QLatin1String("config.json"),
                    R"({"defaultSettings": {"winePrefix": "~/Games/Heroic/Prefixes/default",
                        "wineVersion": {"bin": "/usr/bin/wine", "name": "Wine Default", "type": "wine"}},
-                       "version": "v0"})");
-    ok &= home.put(h + QLatin1String("legendaryConfig/legendary/installed.json"),
+                       "version": "v0"})"),
+        file(h + QLatin1String("legendaryConfig/legendary/installed.json"),
                    R"({"Quail": {"app_name": "Quail", "title": "Quail Game", "install_path": "@/Games/Heroic/Quail",
                                  "executable": "Quail.exe", "platform": "Windows", "is_dlc": false},
                        "Penguin": {"app_name": "Penguin", "title": "Penguin", "install_path": "@/Games/Heroic/Penguin",
                                    "executable": "penguin", "platform": "Linux"},
                        "Broken": "not an object",
-                       "NoPath": {"app_name": "NoPath", "title": "No Path"}})");
-    ok &= home.put(h + QLatin1String("GamesConfig/Quail.json"),
+                       "NoPath": {"app_name": "NoPath", "title": "No Path"}})"),
+        file(h + QLatin1String("GamesConfig/Quail.json"),
                    R"({"Quail": {"winePrefix": "@/Games/Heroic/Prefixes/default/Quail Game",
                        "wineVersion": {"bin": "@/.config/heroic/tools/proton/GE-Proton9-1/proton",
                                        "name": "Proton - GE-Proton9-1", "type": "proton"}},
-                       "version": "v0", "explicit": true})");
-    ok &= home.put(h + QLatin1String("gog_store/installed.json"),
+                       "version": "v0", "explicit": true})"),
+        file(h + QLatin1String("gog_store/installed.json"),
                    R"({"installed": [{"appName": "1207658924", "install_path": "@/Games/Heroic/Gog Game",
-                                      "platform": "windows", "executable": ""}, 7, null]})");
-    ok &= home.put(h + QLatin1String("GamesConfig/1207658924.json"),
+                                      "platform": "windows", "executable": ""}, 7, null]})"),
+        file(h + QLatin1String("GamesConfig/1207658924.json"),
                    R"({"1207658924": {"winePrefix": "~/Games/Heroic/Prefixes/gog",
                        "wineVersion": {"bin": "@/.config/heroic/tools/wine/Wine-GE-8/bin/wine",
-                                       "name": "Wine - Wine-GE-8", "type": "wine"}}})");
-    ok &= home.put(h + QLatin1String("nile_config/nile/installed.json"),
-                   R"([{"id": "amzn1.adg.product.1", "path": "@/Games/Heroic/Amazon", "version": "1"}])");
-    ok &= home.put(h + QLatin1String("sideload_apps/library.json"),
+                                       "name": "Wine - Wine-GE-8", "type": "wine"}}})"),
+        file(h + QLatin1String("nile_config/nile/installed.json"),
+                   R"([{"id": "amzn1.adg.product.1", "path": "@/Games/Heroic/Amazon", "version": "1"}])"),
+        file(h + QLatin1String("sideload_apps/library.json"),
                    R"({"games": [{"app_name": "side1", "title": "Side Game", "runner": "sideload",
                                   "install": {"executable": "@/Games/Side/bin/side.exe", "platform": "windows"}},
                                  {"app_name": "../escape", "title": "Escape",
-                                  "install": {"executable": "@/Games/Escape/e.exe", "platform": "windows"}}]})");
-    ok &= home.put(h + QLatin1String("GamesConfig/side1.json"), "{\"side1\": {\"winePrefix\": ");
-    ok &= home.put(QStringLiteral("Games/Heroic/Quail/Quail.exe"), "MZ");
-    ok &= QFile::link(home.at(QStringLiteral("@/Games/Heroic/Quail")), home.at(QStringLiteral("@/quail-link")));
+                                  "install": {"executable": "@/Games/Escape/e.exe", "platform": "windows"}}]})"),
+        file(h + QLatin1String("GamesConfig/side1.json"), "{\"side1\": {\"winePrefix\": "),
+        file(QStringLiteral("Games/Heroic/Quail/Quail.exe"), "MZ"),
+        QStringLiteral("quail-link -> @/Games/Heroic/Quail"),
 
-    // The Flatpak's: its config.json damaged, its GOG list a folder, its
-    // nile list cut short.
-    const QString f = QStringLiteral(".var/app/com.heroicgameslauncher.hgl/config/heroic/");
-    ok &= home.put(f + QLatin1String("config.json"), "{\"defaultSettings\": [");
-    ok &= QDir().mkpath(home.at(QLatin1String("@/") + f + QLatin1String("gog_store/installed.json")));
-    ok &= home.put(f + QLatin1String("nile_config/nile/installed.json"), "[{\"id\": \"x\", \"path\": \"@/Games");
-    ok &= home.put(f + QLatin1String("legendaryConfig/legendary/installed.json"),
+        // The Flatpak's: its config.json damaged, its GOG list a folder, its
+        // nile list cut short.
+        file(f + QLatin1String("config.json"), "{\"defaultSettings\": ["),
+        f + QLatin1String("gog_store/installed.json/"),
+        file(f + QLatin1String("nile_config/nile/installed.json"), "[{\"id\": \"x\", \"path\": \"@/Games"),
+        file(f + QLatin1String("legendaryConfig/legendary/installed.json"),
                    R"({"Flat": {"app_name": "Flat", "title": "Flat Game", "install_path": "@/Games/FlatHeroic/Flat",
-                                "platform": "Windows"}})");
-    return ok;
+                                "platform": "Windows"}})"),
+    });
 }
 
 } // namespace
@@ -217,15 +219,10 @@ void TestHeroic::asksHeroicToStartTheGame()
 
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
-    const QString record = bin.filePath(QStringLiteral("record"));
-    for (const QString &name : onPath.split(u' ')) {
-        QFile script(bin.filePath(name));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                     + QFile::encodeName(record) + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QTemporaryDir records;
+    QVERIFY(records.isValid());
+    for (const QString &name : onPath.split(u' '))
+        QVERIFY(StandIn::write(bin.filePath(name), records.path()));
     std::optional<Heroic::Game> game =
         Heroic::findGame(m_home.at(QStringLiteral("@/Games/Heroic/Quail/Quail.exe")), m_home.path());
     QVERIFY(game);
@@ -246,11 +243,10 @@ void TestHeroic::asksHeroicToStartTheGame()
     process.start(command.first(), command.mid(1));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
-    QFile recorded(record);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    QStringList received = QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(received.takeFirst(), bin.filePath(program));
-    QCOMPARE(received, arguments);
+    const QList<StandIn::Start> received = StandIn::starts(records.path());
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().program, bin.filePath(program));
+    QCOMPARE(received.first().arguments, arguments);
 }
 
 namespace {
@@ -259,25 +255,25 @@ namespace {
 // Heroic and legendary write them; "@" is the home.
 bool buildSmallHome(const TempHome &home, bool settingsSayAll = true)
 {
-    bool ok = home.put(QStringLiteral(".config/heroic/config.json"),
-                       R"({"defaultSettings": {"winePrefix": "@/Games/Heroic/Prefixes/default",
+    const QString umu = settingsSayAll ? QStringLiteral("\"disableUMU\": false, ") : QString();
+    return home.build(Tree{
+        QStringLiteral(".config/heroic/config.json: ")
+            + QLatin1String(R"({"defaultSettings": {"winePrefix": "@/Games/Heroic/Prefixes/default",
                            "wineVersion": {"bin": "/usr/bin/wine", "name": "Wine Default", "type": "wine",
                                            "wineserver": "/usr/bin/wineserver"},
-                           "disableUMU": false, "enableEsync": true}, "version": "v0"})");
-    ok &= home.put(QStringLiteral(".config/heroic/legendaryConfig/legendary/installed.json"),
-                   R"({"Quail": {"app_name": "Quail", "title": "Quail Game", "install_path": "@/Games/Heroic/Quail",
+                           "disableUMU": false, "enableEsync": true}, "version": "v0"})"),
+        QStringLiteral(".config/heroic/legendaryConfig/legendary/installed.json: ")
+            + QLatin1String(R"({"Quail": {"app_name": "Quail", "title": "Quail Game", "install_path": "@/Games/Heroic/Quail",
                                  "executable": "Quail.exe", "platform": "Windows", "is_dlc": false,
-                                 "install_size": 1073741824, "version": "1.0.2"}})");
-    ok &= home.put(QStringLiteral(".config/heroic/gog_store/installed.json"),
-                   R"({"installed": [{"appName": "1207658924", "install_path": "@/Games/Heroic/Gog Game",
-                                      "platform": "windows", "executable": ""}]})");
-    const QByteArray umu = settingsSayAll ? QByteArray("\"disableUMU\": false, ") : QByteArray();
-    ok &= home.put(QStringLiteral(".config/heroic/GamesConfig/Quail.json"),
-                   R"({"Quail": {)" + umu + R"("winePrefix": "@/Games/Heroic/Prefixes/default/Quail Game",
+                                 "install_size": 1073741824, "version": "1.0.2"}})"),
+        QStringLiteral(".config/heroic/gog_store/installed.json: ")
+            + QLatin1String(R"({"installed": [{"appName": "1207658924", "install_path": "@/Games/Heroic/Gog Game",
+                                      "platform": "windows", "executable": ""}]})"),
+        QStringLiteral(".config/heroic/GamesConfig/Quail.json: ") + QLatin1String(R"({"Quail": {)") + umu
+            + QLatin1String(R"("winePrefix": "@/Games/Heroic/Prefixes/default/Quail Game",
                        "wineVersion": {"bin": "@/.config/heroic/tools/proton/GE-Proton9-1/proton",
                                        "name": "GE-Proton9-1", "type": "proton"}},
-                       "version": "v0", "explicit": true})");
-    return ok;
+                       "version": "v0", "explicit": true})")});
 }
 
 // Appends blanks to the file `relative` until it is `size` bytes: JSON

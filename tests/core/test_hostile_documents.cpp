@@ -9,6 +9,7 @@
 #include "platform/INIFile.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,12 +127,6 @@ void store(const Fields &f)
     SFile::setGameSwitch(f[3]);
     SFile::setTrainerPath(f[4]);
     SFile::setTrainerSwitch(f[5]);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // What openFile answers, as "<code> |<reason>", so that a child can tell.
@@ -286,7 +281,7 @@ private slots:
         }
         verifyNameFlagAndTitle();
         // Opening never rewrites what it read.
-        QVERIFY(readAll(path) == content);
+        QVERIFY(readFile(path) == content);
 
         // The open reads its seven values in one pass; each must be what
         // a read of its own gives.

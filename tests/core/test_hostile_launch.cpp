@@ -8,6 +8,7 @@
 
 #include "document/SFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,27 +57,11 @@ private:
         return out.setPermissions(permissions) ? file : QString();
     }
 
-    // A program that records its arguments under the name that the shell
-    // text `name` gives; `withPlace` adds its folder and Wine prefix after
-    // them.
-    QString writeProgram(const QString &file, const QByteArray &name, bool withPlace = false)
+    // A stand-in that records its starts under the name the shell word
+    // `name` gives.
+    QString writeProgram(const QString &file, const QByteArray &name, const QByteArray &body = QByteArray())
     {
-        const QByteArray records = QFile::encodeName(m_records);
-        const QByteArray place = withPlace ? "printf 'cwd=%s\\000WINEPREFIX=%s\\000' \"$(pwd -P)\" "
-                                             "\"${WINEPREFIX-}\"\n"
-                                           : "";
-        return writeFile(file,
-                         "#!/bin/sh\n"
-                         "PATH=/usr/bin:/bin\n"
-                         "name=" + name + "\n"
-                         "rec='" + records + "'/\"$name\"\n"
-                         "{\n"
-                         "for a in \"$@\"; do printf '%s\\000' \"$a\"; done\n"
-                         + place +
-                         "} > \"$rec.part.$$\"\n"
-                         "mv \"$rec.part.$$\" \"$rec\"\n"
-                         "printf '%s\\n' \"$name\" >> '" + records + "/starts'\n",
-                         kExecutable);
+        return StandIn::write(file, m_records, body, name, kExecutable) ? file : QString();
     }
 
     QString writeWindowsProgram(const QString &file)
@@ -91,30 +76,29 @@ private:
         qputenv("PATH", QFile::encodeName(at(QStringLiteral("Fake Bin"))));
     }
 
-    bool hasRecord(const QString &name) const
+    bool hasRecord(const QString &name) const { return !StandIn::starts(m_records, name).isEmpty(); }
+
+    // The last start of `name`.
+    StandIn::Start lastStart(const QString &name) const
     {
-        return QFileInfo::exists(m_records + QLatin1Char('/') + name);
+        const QList<StandIn::Start> found = StandIn::starts(m_records, name);
+        if (!found.isEmpty())
+            return found.constLast();
+        StandIn::Start none;
+        none.name = QStringLiteral("<no record>");
+        return none;
     }
 
-    QStringList arguments(const QString &name) const
-    {
-        QFile in(m_records + QLatin1Char('/') + name);
-        if (!in.open(QIODevice::ReadOnly))
-            return {QStringLiteral("<no record>")};
-        QStringList out = QString::fromUtf8(in.readAll()).split(QChar(0));
-        out.removeLast(); // after the last NUL
-        return out;
-    }
+    QStringList arguments(const QString &name) const { return lastStart(name).arguments; }
 
+    // The programs started so far, one name per start, sorted.
     QStringList starts() const
     {
-        QFile in(m_records + QStringLiteral("/starts"));
-        if (!in.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'),
-                                                                    Qt::SkipEmptyParts);
-        lines.sort();
-        return lines;
+        QStringList names;
+        for (const StandIn::Start &start : StandIn::starts(m_records))
+            names << start.name;
+        names.sort();
+        return names;
     }
 
     void makeSaved()
@@ -381,28 +365,29 @@ private slots:
         QVERIFY(!game.isEmpty() && !trainer.isEmpty());
         for (const QString &program : {game, trainer}) {
             const QString impostor = QFileInfo(program).absolutePath() + u'/' + where;
-            QVERIFY(!writeFile(impostor,
-                               "#!/bin/sh\n"
-                               "touch '" + QFile::encodeName(m_marker) + "'\n"
-                               "printf 'impostor\\n' >> '" + QFile::encodeName(m_records) + "/starts'\n",
-                               kExecutable)
+            QVERIFY(!writeProgram(impostor, "impostor",
+                                  "command -p touch '" + QFile::encodeName(m_marker) + "'\n")
                          .isEmpty());
         }
-        QVERIFY(!writeProgram(at(QStringLiteral("Fake Bin/wine")), "\"wine ${1##*/}\"", true)
-                     .isEmpty());
+        QVERIFY(!writeProgram(at(QStringLiteral("Fake Bin/wine")), "\"wine ${1##*/}\"").isEmpty());
         qputenv("PATH", QFile::encodeName(entry) + ':' + QFile::encodeName(at(QStringLiteral("Fake Bin"))));
 
         launchBoth(game, trainer, QStringLiteral("-s"));
 
+        // Each ran in its own folder, in the prefix.
         const auto place = [&prefix](const QString &program) {
-            return QStringList{QStringLiteral("cwd=") + QFileInfo(program).canonicalPath(),
-                               QStringLiteral("WINEPREFIX=") + prefix};
+            return QStringList{QFileInfo(program).canonicalPath(), prefix};
+        };
+        const auto placeOf = [this](const QString &name) {
+            const StandIn::Start start = lastStart(name);
+            return QStringList{start.cwd, start.environment.value(QStringLiteral("WINEPREFIX"))};
         };
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("wine Racing.exe")), kStartTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("wine Trainer.exe")), kStartTimeout);
-        QCOMPARE(arguments(QStringLiteral("wine Racing.exe")), QStringList({game, "-s"}) + place(game));
-        QCOMPARE(arguments(QStringLiteral("wine Trainer.exe")),
-                 QStringList({trainer, "-s"}) + place(trainer));
+        QCOMPARE(arguments(QStringLiteral("wine Racing.exe")), QStringList({game, "-s"}));
+        QCOMPARE(placeOf(QStringLiteral("wine Racing.exe")), place(game));
+        QCOMPARE(arguments(QStringLiteral("wine Trainer.exe")), QStringList({trainer, "-s"}));
+        QCOMPARE(placeOf(QStringLiteral("wine Trainer.exe")), place(trainer));
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, kStartTimeout);
         QCOMPARE(starts(), QStringList({"wine Racing.exe", "wine Trainer.exe"}));
         QVERIFY2(!QFileInfo::exists(m_marker), "a wine from a relative PATH entry ran");

@@ -6,19 +6,18 @@
 
 #include "platform/DiskFile.h"
 #include "support/HostileFiles.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -61,26 +60,6 @@ const LineEnd lineEnds[] = {{"CRLF", "\r\n"}, {"CR", "\r"}, {"LF", "\n"}};
 QByteArray withLineEnd(QByteArray data, const char *eol)
 {
     return data.replace("\r\n", eol);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-bool putFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                  | QDir::NoDotAndDotDot);
 }
 
 QString longValue(int n)
@@ -127,12 +106,8 @@ private slots:
     void equalValueLeavesFileUntouched();
     void randomWritesTouchOnlyTheirKey();
 
-    void failsOnReadOnlyFile();
-    void failsOnMissingFolder();
-    void failsOnEmptyPathAndNonFiles();
-    void failsOnReadOnlyFolder();
-    void failsOnFileSizeLimit();
-    void failsOnUnreadableFile();
+    void failsAndLeavesEverythingAsItWas_data();
+    void failsAndLeavesEverythingAsItWas();
     void hostileFilesReadAsDefaults_data();
     void hostileFilesReadAsDefaults();
 
@@ -243,7 +218,7 @@ void TestINIFile::readRules()
 
     const QString path = freshPath();
     if (!data.isEmpty())
-        QVERIFY(putFile(path, data));
+        QVERIFY(writeFile(path, data));
     QCOMPARE(readINI(path, section, key, defaultValue), expected);
 }
 
@@ -477,10 +452,10 @@ void TestINIFile::writeRules()
     // One writeINI after the other.
     const QString path = freshPath();
     if (!noFile)
-        QVERIFY(putFile(path, before));
+        QVERIFY(writeFile(path, before));
     for (qsizetype i = 0; i < writes.size(); i += 3)
         QCOMPARE(writeINI(path, writes[i], writes[i + 1], writes[i + 2]).code(), 0);
-    QCOMPARE(fileBytes(path), after);
+    QCOMPARE(readFile(path), after);
 
     // Each value reads back as written (CR and LF as spaces).
     for (qsizetype i = 0; i < writes.size(); i += 3) {
@@ -492,12 +467,12 @@ void TestINIFile::writeRules()
     // One batch.
     const QString batchPath = freshPath();
     if (!noFile)
-        QVERIFY(putFile(batchPath, before));
+        QVERIFY(writeFile(batchPath, before));
     Batch batch(batchPath);
     for (qsizetype i = 0; i < writes.size(); i += 3)
         batch.write(writes[i], writes[i + 1], writes[i + 2]);
     QCOMPARE(batch.commit().code(), 0);
-    QCOMPARE(fileBytes(batchPath), after);
+    QCOMPARE(readFile(batchPath), after);
 }
 
 void TestINIFile::roundTrip_data()
@@ -540,14 +515,14 @@ void TestINIFile::roundTrip()
     for (const QByteArray &start : starts) {
         const QString path = freshPath();
         if (!start.isEmpty())
-            QVERIFY(putFile(path, start));
+            QVERIFY(writeFile(path, start));
         QCOMPARE(writeINI(path, "s", "k", value).code(), 0);
         QCOMPARE(readINI(path, "s", "k", "<default>"), expected);
         QCOMPARE(readINI(path, "s", "k", "<default>").size(), value.size());
         // Storing it again is the same value: the file stays as it is.
-        const QByteArray once = fileBytes(path);
+        const QByteArray once = readFile(path);
         QCOMPARE(writeINI(path, "s", "k", value).code(), 0);
-        QCOMPARE(fileBytes(path), once);
+        QCOMPARE(readFile(path), once);
         // The other sections stay readable.
         if (start.contains('t'))
             QCOMPARE(readINI(path, "t", "k", "none"), QString("none"));
@@ -562,7 +537,7 @@ void TestINIFile::value300Characters()
     QCOMPARE(value.size(), 300);
     const QString path = freshPath();
     QCOMPARE(writeINI(path, "Game", "Switch", value).code(), 0);
-    QCOMPARE(fileBytes(path), "[Game]\r\nSwitch=" + value.toUtf8() + "\r\n");
+    QCOMPARE(readFile(path), "[Game]\r\nSwitch=" + value.toUtf8() + "\r\n");
     QCOMPARE(readINI(path, "Game", "Switch"), value);
     QCOMPARE(writeINI(path, "Game", "Switch", readINI(path, "Game", "Switch")).code(), 0);
     QCOMPARE(readINI(path, "Game", "Switch"), value);
@@ -573,8 +548,8 @@ void TestINIFile::value300Characters()
 void TestINIFile::preservesOddBytesFixture()
 {
     const QString dir = QStringLiteral(VHOLT_FIXTURES "/ini/");
-    const QByteArray before = fileBytes(dir + "odd-bytes.ini");
-    const QByteArray expected = fileBytes(dir + "odd-bytes.expected.ini");
+    const QByteArray before = readFile(dir + "odd-bytes.ini");
+    const QByteArray expected = readFile(dir + "odd-bytes.expected.ini");
     QVERIFY(before.contains('\0'));
 
     QCOMPARE(readValue(before, "game", "PATH"), QString("C:\\Games\\old.exe"));
@@ -584,12 +559,12 @@ void TestINIFile::preservesOddBytesFixture()
     QCOMPARE(readValue(before, "Game", "weird line without equals", "d"), QString("d"));
 
     const QString path = freshPath();
-    QVERIFY(putFile(path, before));
+    QVERIFY(writeFile(path, before));
     QCOMPARE(writeINI(path, "Game", "Path", "/home/u/new game.exe").code(), 0);
     QCOMPARE(writeINI(path, "game", "Added", "  spaced ").code(), 0);
     QCOMPARE(writeINI(path, "New", "K", "v").code(), 0);
     QCOMPARE(writeINI(path, "Trainer", "PATH", "C:\\t r\\x.exe").code(), 0); // equal: no change
-    QCOMPARE(fileBytes(path), expected);
+    QCOMPARE(readFile(path), expected);
 
     // Everything before the changed value, and from the next line on up
     // to the inserted key, is the same bytes.
@@ -604,17 +579,17 @@ void TestINIFile::preservesOddBytesFixture()
 void TestINIFile::utf16FileFixture()
 {
     const QString dir = QStringLiteral(VHOLT_FIXTURES "/ini/");
-    const QByteArray before = fileBytes(dir + "utf16le.ini");
+    const QByteArray before = readFile(dir + "utf16le.ini");
     QVERIFY(before.startsWith("\xFF\xFE"));
     const QString path = freshPath();
-    QVERIFY(putFile(path, before));
+    QVERIFY(writeFile(path, before));
     QCOMPARE(readINI(path, "general", "vhf.version"), QString("1.0"));
     QCOMPARE(readINI(path, "Game", "Path"), QString("C:\\Spiele\\Größe.exe"));
     QCOMPARE(writeINI(path, "Game", "Path", "/home/ü/ゲーム.exe").code(), 0);
     QCOMPARE(writeINI(path, "Game", "Note", "€").code(), 0);
     QCOMPARE(writeINI(path, "Trainer", "Path", "  x").code(), 0);
     QCOMPARE(writeINI(path, "Game", "Switch", "").code(), 0); // equal: no change
-    QCOMPARE(fileBytes(path), fileBytes(dir + "utf16le.expected.ini"));
+    QCOMPARE(readFile(path), readFile(dir + "utf16le.expected.ini"));
     QCOMPARE(readINI(path, "Trainer", "Path"), QString("  x"));
 }
 
@@ -624,7 +599,7 @@ void TestINIFile::equalValueLeavesFileUntouched()
 {
 #ifdef Q_OS_UNIX
     const QString path = freshPath();
-    QVERIFY(putFile(path, B("[s]\r\nk = \"1\"\r\nj=\r\n")));
+    QVERIFY(writeFile(path, B("[s]\r\nk = \"1\"\r\nj=\r\n")));
     const QByteArray native = QFile::encodeName(path);
     const struct timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
     QCOMPARE(::utimes(native.constData(), past), 0);
@@ -642,7 +617,7 @@ void TestINIFile::equalValueLeavesFileUntouched()
     QCOMPARE(::stat(native.constData(), &st1), 0);
     QCOMPARE(st1.st_ino, st0.st_ino); // not replaced
     QCOMPARE(st1.st_mtime, st0.st_mtime);
-    QCOMPARE(fileBytes(path), B("[s]\r\nk = \"1\"\r\nj=\r\n"));
+    QCOMPARE(readFile(path), B("[s]\r\nk = \"1\"\r\nj=\r\n"));
 
     // Even a read-only file: nothing to write is no failure.
     QCOMPARE(::chmod(native.constData(), 0444), 0);
@@ -707,93 +682,146 @@ void TestINIFile::randomWritesTouchOnlyTheirKey()
         }
         const QString path = freshPath();
         if (!start.isEmpty())
-            QVERIFY(putFile(path, start));
+            QVERIFY(writeFile(path, start));
         Batch batch(path);
         for (qsizetype i = 0; i < writes.size(); i += 3)
             batch.write(writes[i], writes[i + 1], writes[i + 2]);
         QCOMPARE(batch.commit().code(), 0);
-        QCOMPARE(fileBytes(path), data);
+        QCOMPARE(readFile(path), data);
     }
 }
 
 // ---- failures --------------------------------------------------------------
 
-void TestINIFile::failsOnReadOnlyFile()
-{
 #ifdef Q_OS_UNIX
-    QTemporaryDir dir;
-    const QString path = dir.filePath("ro.ini");
-    const QByteArray before = B("[s]\r\nk=1\r\n; keep \xff\r\n");
-    QVERIFY(putFile(path, before));
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+namespace {
 
-    QCOMPARE(writeINI(path, "s", "k", "2").code(), EACCES);
-    QCOMPARE(writeINI(path, "t", "new", "2").code(), EACCES);
-    QCOMPARE(fileBytes(path), before);
-    QCOMPARE(modeOf(path), mode_t(0444));
-    QCOMPARE(entriesOf(dir.path()), QStringList{"ro.ini"});
-#else
-    QSKIP("POSIX permissions");
+// Every file and folder below `root`, with its kind, so that a failed write
+// shows nothing made, moved or left behind.
+QStringList treeOf(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        out << QDir(root).relativeFilePath(entry) + (QFileInfo(entry).isDir() ? "/" : "");
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
 #endif
-}
 
-void TestINIFile::failsOnMissingFolder()
+void TestINIFile::failsAndLeavesEverythingAsItWas_data()
 {
-    const QString path = m_tmp.filePath("no-such-folder/sub/x.ini");
-    QCOMPARE(writeINI(path, "s", "k", "v").code(), ENOENT);
-    QVERIFY(!QDir(m_tmp.filePath("no-such-folder")).exists());
-    Batch batch(path);
-    batch.write("s", "k", "v");
-    QCOMPARE(batch.commit().code(), ENOENT);
-    QVERIFY(!QDir(m_tmp.filePath("no-such-folder")).exists());
-}
+    QTest::addColumn<QString>("file");     // below a fresh folder; "<none>" is no path at all
+    QTest::addColumn<QByteArray>("before"); // what the file holds; null for no file
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("newFile"); // a file to make in the same place, "" for none
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reads"); // s/k as read, "d" the default
 
-void TestINIFile::failsOnEmptyPathAndNonFiles()
-{
-    QVERIFY(writeINI(QString(), "s", "k", "v").code() != 0);
-    QVERIFY(writeINI("", "s", "k", "").code() != 0);
-    QVERIFY(Batch(QString()).commit().code() != 0);
-
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("folder.ini"));
-    QCOMPARE(writeINI(dir.filePath("folder.ini"), "s", "k", "v").code(), EISDIR);
-    QVERIFY(putFile(dir.filePath("file"), "x"));
-    QCOMPARE(writeINI(dir.filePath("file/x.ini"), "s", "k", "v").code(), ENOTDIR);
-    QCOMPARE(fileBytes(dir.filePath("file")), QByteArray("x"));
-}
-
-void TestINIFile::failsOnReadOnlyFolder()
-{
-#ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("x.ini");
-    QVERIFY(putFile(path, "[s]\nk=1\n"));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    QCOMPARE(writeINI(path, "s", "k", "2").code(), EACCES);
-    QCOMPARE(writeINI(dir.filePath("new.ini"), "s", "k", "2").code(), EACCES);
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QCOMPARE(fileBytes(path), QByteArray("[s]\nk=1\n"));
-#else
-    QSKIP("POSIX permissions");
-#endif
-}
-
-void TestINIFile::failsOnUnreadableFile()
-{
-#ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
-        QSKIP("root reads unreadable files");
+    const QByteArray none;
+    QTest::newRow("read-only file")
+        << "ro.ini" << B("[s]\r\nk=1\r\n; keep \xff\r\n") << "read-only file" << "" << EACCES << "1";
+    QTest::newRow("missing folder") << "no-such-folder/sub/x.ini" << none << "" << "" << ENOENT << "d";
+    QTest::newRow("no path") << "<none>" << none << "" << "" << ENOENT << "d";
+    QTest::newRow("empty path") << "<empty>" << none << "" << "" << ENOENT << "d";
+    QTest::newRow("a folder") << "folder.ini" << none << "folder" << "" << EISDIR << "d";
+    QTest::newRow("below a file") << "file/x.ini" << none << "file above" << "" << ENOTDIR << "d";
+    // Root writes into read-only folders and reads unreadable files: those
+    // two run as another user when the tests run as root.
+    QTest::newRow("read-only folder")
+        << "x.ini" << B("[s]\nk=1\n") << "read-only folder" << "new.ini" << EACCES << "1";
     // A file that cannot be read is never replaced by one made from nothing.
+    QTest::newRow("unreadable file") << "secret.ini" << B("[s]\nk=1\n") << "unreadable" << "" << EACCES << "d";
+    // With a file-size limit below the new file's size and SIGXFSZ ignored.
+    QTest::newRow("file-size limit") << "limited.ini" << B("[s]\r\nk=C:\\g.exe\r\nSwitch=-w\r\n; \xff\0 end\r\n")
+                                     << "file-size limit" << "limited.ini.new" << EFBIG << "C:\\g.exe";
+}
+
+// A write that fails says why, and leaves the file, its mode and its folder
+// as they were: alone, through a batch, and for a new file in the same place.
+// In a child, which drops root's privileges where permissions are tested
+// and takes the file-size limit with it.
+void TestINIFile::failsAndLeavesEverythingAsItWas()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, file);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, fault);
+    QFETCH(QString, newFile);
+    QFETCH(int, error);
+    QFETCH(QString, reads);
+
     QTemporaryDir dir;
-    const QString path = dir.filePath("secret.ini");
-    QVERIFY(putFile(path, "[s]\nk=1\n"));
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0200), 0);
-    QCOMPARE(readINI(path, "s", "k", "d"), QString("d"));
-    QCOMPARE(writeINI(path, "s", "j", "2").code(), EACCES);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-    QCOMPARE(fileBytes(path), QByteArray("[s]\nk=1\n"));
+    QVERIFY(dir.isValid());
+    const QString path = file == QLatin1String("<none>")    ? QString()
+                         : file == QLatin1String("<empty>") ? QStringLiteral("")
+                                                            : dir.filePath(file);
+    if (!before.isNull())
+        QVERIFY(writeFile(path, before));
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(file));
+    if (fault == QLatin1String("file above"))
+        QVERIFY(writeFile(dir.filePath("file"), "x"));
+    const bool asNobody = fault == QLatin1String("read-only folder") || fault == QLatin1String("unreadable");
+    if (asNobody && ::geteuid() == 0)
+        QVERIFY(HostileFiles::giveTo(dir.path(), HostileFiles::Nobody));
+    const QByteArray folderName = QFile::encodeName(dir.path());
+    const QByteArray fileName = QFile::encodeName(path);
+    if (fault == QLatin1String("read-only file"))
+        QCOMPARE(::chmod(fileName.constData(), 0444), 0);
+    if (fault == QLatin1String("unreadable"))
+        QCOMPARE(::chmod(fileName.constData(), 0200), 0);
+    if (fault == QLatin1String("read-only folder"))
+        QCOMPARE(::chmod(folderName.constData(), 0555), 0);
+    const mode_t mode = before.isNull() ? 0 : modeOf(path);
+    const QStringList tree = treeOf(dir.path());
+    const QString big(20000, u'v');
+    const QString value = fault == QLatin1String("file-size limit") ? big : QStringLiteral("2");
+
+    const HostileFiles::ChildResult r = HostileFiles::inChild(
+        [&]() -> QByteArray {
+            if (fault == QLatin1String("file-size limit")) {
+                struct rlimit rl {};
+                rl.rlim_cur = rl.rlim_max = 4096;
+                if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+                    return "no limit";
+                std::signal(SIGXFSZ, SIG_IGN);
+            }
+            QByteArray out = readINI(path, "s", "k", "d").toUtf8();
+            out += ' ' + QByteArray::number(writeINI(path, "s", "k", value).code());
+            out += ' ' + QByteArray::number(writeINI(path, "t", "new", value).code());
+            Batch batch(path);
+            batch.write("s", "k", value);
+            batch.write("t", "new", value);
+            out += ' ' + QByteArray::number(batch.commit().code());
+            if (!newFile.isEmpty())
+                out += ' ' + QByteArray::number(writeINI(dir.filePath(newFile), "s", "k", value).code());
+            return out;
+        },
+        asNobody);
+    const mode_t modeAfter = before.isNull() ? 0 : modeOf(path);
+    QCOMPARE(::chmod(folderName.constData(), 0700), 0);
+    if (!before.isNull())
+        QCOMPARE(::chmod(fileName.constData(), 0600), 0);
+    if (r.status == HostileFiles::ChildResult::CannotDrop)
+        QSKIP("root cannot drop its privileges here");
+    QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
+
+    QByteArray expected = reads.toUtf8();
+    for (int i = 0; i < (newFile.isEmpty() ? 3 : 4); ++i)
+        expected += ' ' + QByteArray::number(error);
+    QCOMPARE(r.out, expected);
+    QCOMPARE(modeAfter, mode);
+    QCOMPARE(treeOf(dir.path()), tree);
+    if (!before.isNull())
+        QCOMPARE(readFile(path), before);
+    if (fault == QLatin1String("file above"))
+        QCOMPARE(readFile(dir.filePath("file")), QByteArray("x"));
 #else
     QSKIP("POSIX permissions");
 #endif
@@ -839,57 +867,6 @@ void TestINIFile::hostileFilesReadAsDefaults()
 #endif
 }
 
-// The child's half of failsOnFileSizeLimit: with a file-size limit below
-// the new file's size and SIGXFSZ ignored, a write fails with EFBIG.
-static int fileSizeLimitChild(const char *path, const char *limit)
-{
-#ifdef Q_OS_UNIX
-    struct rlimit rl {};
-    rl.rlim_cur = rl.rlim_max = rlim_t(std::strtoul(limit, nullptr, 10));
-    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
-        return 200;
-    std::signal(SIGXFSZ, SIG_IGN);
-    const QString file = QFile::decodeName(path);
-    const QString big(20000, u'v');
-    const int single = writeINI(file, "Game", "Switch", big).code();
-    Batch batch(file);
-    batch.write("Game", "Path", "short");
-    batch.write("Trainer", "Switch", big);
-    const int batched = batch.commit().code();
-    const int fresh = writeINI(file + ".new", "s", "k", big).code();
-    std::printf("%d %d %d\n", single, batched, fresh);
-    std::fflush(stdout);
-    return 0;
-#else
-    Q_UNUSED(path) Q_UNUSED(limit)
-    return 201;
-#endif
-}
-
-void TestINIFile::failsOnFileSizeLimit()
-{
-#ifdef Q_OS_UNIX
-    QTemporaryDir dir;
-    const QString path = dir.filePath("limited.ini");
-    QByteArray before = B("[Game]\r\nPath=C:\\g.exe\r\nSwitch=-w\r\n; \xff\0 end\r\n");
-    QVERIFY(putFile(path, before));
-
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--file-size-limit-child", path, "4096"});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    const QByteArray out = child.readAllStandardOutput().trimmed();
-    QCOMPARE(out, QByteArray::number(EFBIG) + ' ' + QByteArray::number(EFBIG) + ' '
-                      + QByteArray::number(EFBIG));
-    QCOMPARE(fileBytes(path), before);
-    QCOMPARE(entriesOf(dir.path()), QStringList{"limited.ini"}); // no temporary left
-#else
-    QSKIP("RLIMIT_FSIZE is POSIX");
-#endif
-}
-
 // ---- permissions and links --------------------------------------------------
 
 void TestINIFile::keepsPermissions_data()
@@ -907,7 +884,7 @@ void TestINIFile::keepsPermissions()
 #ifdef Q_OS_UNIX
     QFETCH(int, mode);
     const QString path = freshPath();
-    QVERIFY(putFile(path, "[s]\nk=1\n"));
+    QVERIFY(writeFile(path, "[s]\nk=1\n"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     QCOMPARE(writeINI(path, "s", "k", "2").code(), 0);
     QCOMPARE(modeOf(path), mode_t(mode));
@@ -915,7 +892,7 @@ void TestINIFile::keepsPermissions()
     batch.write("s", "j", "3");
     QCOMPARE(batch.commit().code(), 0);
     QCOMPARE(modeOf(path), mode_t(mode));
-    QCOMPARE(fileBytes(path), QByteArray("[s]\nk=2\nj=3\n"));
+    QCOMPARE(readFile(path), QByteArray("[s]\nk=2\nj=3\n"));
 #else
     QSKIP("POSIX permissions");
 #endif
@@ -941,7 +918,7 @@ void TestINIFile::writesThroughSymlinks()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("real"));
     const QString target = dir.filePath("real/target.ini");
-    QVERIFY(putFile(target, "[s]\nk=1\n"));
+    QVERIFY(writeFile(target, "[s]\nk=1\n"));
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
 
     auto isLink = [](const QString &p) {
@@ -966,7 +943,7 @@ void TestINIFile::writesThroughSymlinks()
 
     for (const char *name : {"abs.ini", "rel.ini", "chain.ini"})
         QVERIFY2(isLink(dir.filePath(name)), name);
-    QCOMPARE(fileBytes(target), QByteArray("[s]\nk=2\na=3\nb=4\n[t]\nc=5\n"));
+    QCOMPARE(readFile(target), QByteArray("[s]\nk=2\na=3\nb=4\n[t]\nc=5\n"));
     QCOMPARE(modeOf(target), mode_t(0640));
     QCOMPARE(readINI(dir.filePath("chain.ini"), "t", "c"), QString("5"));
     QCOMPARE(entriesOf(dir.filePath("real")), QStringList{"target.ini"});
@@ -975,7 +952,7 @@ void TestINIFile::writesThroughSymlinks()
     QVERIFY(link("real/later.ini", dir.filePath("dangling.ini")));
     QCOMPARE(writeINI(dir.filePath("dangling.ini"), "s", "k", "v").code(), 0);
     QVERIFY(isLink(dir.filePath("dangling.ini")));
-    QCOMPARE(fileBytes(dir.filePath("real/later.ini")), QByteArray("[s]\r\nk=v\r\n"));
+    QCOMPARE(readFile(dir.filePath("real/later.ini")), QByteArray("[s]\r\nk=v\r\n"));
 
     // A loop of links is an error, and creates nothing.
     QVERIFY(link("loop2.ini", dir.filePath("loop1.ini")));
@@ -1019,8 +996,8 @@ void TestINIFile::batchMatchesSequentialWrites()
 
     const QString one = freshPath(), all = freshPath();
     if (!before.isEmpty()) {
-        QVERIFY(putFile(one, before));
-        QVERIFY(putFile(all, before));
+        QVERIFY(writeFile(one, before));
+        QVERIFY(writeFile(all, before));
     }
     Batch batch(all);
     for (qsizetype i = 0; i < writes.size(); i += 3) {
@@ -1028,10 +1005,10 @@ void TestINIFile::batchMatchesSequentialWrites()
         batch.write(writes[i], writes[i + 1], writes[i + 2]);
     }
     QCOMPARE(batch.commit().code(), 0);
-    QCOMPARE(fileBytes(all), fileBytes(one));
+    QCOMPARE(readFile(all), readFile(one));
     // Committing again changes nothing.
     QCOMPARE(batch.commit().code(), 0);
-    QCOMPARE(fileBytes(all), fileBytes(one));
+    QCOMPARE(readFile(all), readFile(one));
 }
 
 void TestINIFile::batchWithoutChangeLeavesFileAlone()
@@ -1045,7 +1022,7 @@ void TestINIFile::batchWithoutChangeLeavesFileAlone()
     Batch make(missing);
     make.write("s", "k", "");
     QCOMPARE(make.commit().code(), 0);
-    QCOMPARE(fileBytes(missing), QByteArray("[s]\r\nk=\r\n"));
+    QCOMPARE(readFile(missing), QByteArray("[s]\r\nk=\r\n"));
 }
 
 void TestINIFile::batchFailureLeavesFileIntact()
@@ -1054,19 +1031,19 @@ void TestINIFile::batchFailureLeavesFileIntact()
     QTemporaryDir dir;
     const QString path = dir.filePath("doc.vhf");
     const QByteArray before = B("[General]\r\nVHF.Version=1.0\r\n[Game]\r\nPath=old\r\n");
-    QVERIFY(putFile(path, before));
+    QVERIFY(writeFile(path, before));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     Batch batch(path);
     batch.write("Game", "Path", "new");
     batch.write("Trainer", "Path", "new");
     QCOMPARE(batch.commit().code(), EACCES);
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(readFile(path), before);
     QCOMPARE(entriesOf(dir.path()), QStringList{"doc.vhf"});
 
     // Once writable, the same batch goes through as one replace.
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     QCOMPARE(batch.commit().code(), 0);
-    QCOMPARE(fileBytes(path),
+    QCOMPARE(readFile(path),
              B("[General]\r\nVHF.Version=1.0\r\n[Game]\r\nPath=new\r\n[Trainer]\r\nPath=new\r\n"));
 #else
     QSKIP("POSIX permissions");
@@ -1106,24 +1083,15 @@ void TestINIFile::removeSection()
     // In a batch, in order with the writes: written after the removal, the
     // section comes back with only the new key.
     const QString path = freshPath();
-    QVERIFY(putFile(path, before));
+    QVERIFY(writeFile(path, before));
     Batch batch(path);
     batch.write(QStringLiteral("Launch"), QStringLiteral("old"), QStringLiteral("v"));
     batch.removeSection(QStringLiteral("Launch"));
     QCOMPARE(batch.commit().code(), 0);
-    QCOMPARE(fileBytes(path), after);
+    QCOMPARE(readFile(path), after);
     QCOMPARE(readINI(path, QStringLiteral("Launch"), QStringLiteral("old"), QStringLiteral("gone")),
              QStringLiteral("gone"));
 }
 
-int main(int argc, char *argv[])
-{
-    if (argc == 4 && std::strcmp(argv[1], "--file-size-limit-child") == 0)
-        return fileSizeLimitChild(argv[2], argv[3]);
-    QCoreApplication app(argc, argv);
-    TestINIFile test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestINIFile)
 #include "test_inifile.moc"

@@ -4,6 +4,7 @@
 
 #include "document/SFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,39 +55,19 @@ private:
 
     bool makeParent(const QString &file) { return QDir().mkpath(QFileInfo(file).absolutePath()); }
 
-    // A program that writes its record under the name the shell text in
-    // `nameLine` gives.
-    QString writeRecorder(const QString &relative, const QByteArray &nameLine,
+    // A stand-in that records its starts under the name the shell word
+    // `name` gives.
+    QString writeRecorder(const QString &relative, const QByteArray &name,
                           QFile::Permissions permissions = kExecutable)
     {
         const QString file = at(relative);
-        const QByteArray records = QFile::encodeName(m_records);
-        const QByteArray script = "#!/bin/sh\n"
-                                  "PATH=/usr/bin:/bin\n"
-                                  + nameLine + "\n"
-                                  "rec='" + records + "'/\"$name\"\n"
-                                  "{\n"
-                                  "  printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
-                                  "  printf 'WINEPREFIX=%s\\n' \"${WINEPREFIX-}\"\n"
-                                  "  printf 'argc=%s\\n' \"$#\"\n"
-                                  "  for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-                                  "} > \"$rec.part.$$\"\n"
-                                  "mv \"$rec.part.$$\" \"$rec\"\n"
-                                  "printf '%s\\n' \"$name\" >> '" + records + "/starts'\n";
-        if (!makeParent(file))
-            return QString();
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size())
-            return QString();
-        out.close();
-        QFile::setPermissions(file, permissions);
-        return file;
+        return StandIn::write(file, m_records, QByteArray(), name, permissions) ? file : QString();
     }
 
     QString writeProgram(const QString &relative, const char *name,
                          QFile::Permissions permissions = kExecutable)
     {
-        return writeRecorder(relative, QByteArray("name='") + name + "'", permissions);
+        return writeRecorder(relative, StandIn::shellQuoted(name), permissions);
     }
 
     // A Windows program: only its first bytes matter, and it needs no
@@ -108,33 +89,34 @@ private:
     // A stand-in for Wine, first on PATH, recording as "wine <program file>".
     void installFakeWine()
     {
-        QVERIFY(!writeRecorder(QStringLiteral("Fake Bin/wine"), "name=\"wine ${1##*/}\"").isEmpty());
+        QVERIFY(!writeRecorder(QStringLiteral("Fake Bin/wine"), "\"wine ${1##*/}\"").isEmpty());
         qputenv("PATH", QFile::encodeName(at(QStringLiteral("Fake Bin"))) + ':' + m_path);
     }
 
-    bool hasRecord(const QString &name) const
-    {
-        return QFileInfo::exists(m_records + QLatin1Char('/') + name);
-    }
+    bool hasRecord(const QString &name) const { return !StandIn::starts(m_records, name).isEmpty(); }
 
+    // The last start of `name`: its folder, its Wine prefix, how many
+    // arguments and each of them.
     QStringList record(const QString &name) const
     {
-        QFile in(m_records + QLatin1Char('/') + name);
-        if (!in.open(QIODevice::ReadOnly))
+        const QList<StandIn::Start> found = StandIn::starts(m_records, name);
+        if (found.isEmpty())
             return {QStringLiteral("<no record>")};
-        QString text = QString::fromUtf8(in.readAll());
-        text.chop(1); // the last line end
-        return text.split(QLatin1Char('\n'));
+        const StandIn::Start &last = found.constLast();
+        return QStringList{QStringLiteral("cwd=") + last.cwd,
+                           QStringLiteral("WINEPREFIX=") + last.environment.value(QStringLiteral("WINEPREFIX")),
+                           QStringLiteral("argc=%1").arg(last.arguments.size())}
+               + last.arguments;
     }
 
     // The programs started so far, one name per start, sorted.
     QStringList starts() const
     {
-        if (!hasRecord(QStringLiteral("starts")))
-            return {};
-        QStringList lines = record(QStringLiteral("starts"));
-        lines.sort();
-        return lines;
+        QStringList names;
+        for (const StandIn::Start &start : StandIn::starts(m_records))
+            names << start.name;
+        names.sort();
+        return names;
     }
 
     static QStringList expected(const QString &folder, const QString &winePrefix,
@@ -584,6 +566,7 @@ private slots:
                      QStringLiteral("Wine is not installed (no \"wine\" on the PATH); it is needed "
                                     "to start Windows programs."));
             QCOMPARE(SFile::launchMessage(launched), launched.failure.reason);
+            // Nothing to wait for: a fixed wait shows that nothing started.
             QTest::qWait(200);
             QCOMPARE(starts(), QStringList());
             return;
@@ -592,7 +575,7 @@ private slots:
         QCOMPARE(launched.failure.reason, reason);
         if (failing == QLatin1String("trainer") && how == QLatin1String("no permission")) {
             // Known before anything starts: the game does not start
-            // without its trainer.
+            // without its trainer. A fixed wait shows that nothing started.
             QTest::qWait(200);
             QCOMPARE(starts(), QStringList());
         } else if (failing == QLatin1String("trainer")) {

@@ -179,6 +179,7 @@ private slots:
                                          "Portal 2 did not start within 1 s; the trainer was not started\n"));
         QCOMPARE(run.exitCode, 4);
         QVERIFY(run.elapsedMs >= 1000);
+        // A fixed wait: the trainer never starts, even late.
         QTest::qWait(300);
         QCOMPARE(m_world.startTime(QStringLiteral("trainer.sh")), 0);
         QVERIFY(m_world.startTime(QStringLiteral("steam")) > 0);
@@ -382,6 +383,7 @@ private slots:
                      && message.contains(QLatin1String("./scripts/run"))
                      && message.contains(QLatin1String("install Quillmarsh Varnholt again")),
                  qPrintable(message));
+        // A fixed wait: Steam was asked once, and nothing else follows.
         QTest::qWait(500);
         QCOMPARE(m_world.starts(QStringLiteral("steam")).size(), 1);
     }

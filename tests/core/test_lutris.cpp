@@ -1,7 +1,9 @@
 #include "runners/Lutris.h"
 
+#include "support/HostileFiles.h"
 #include "support/LutrisDatabase.h"
 #include "support/LutrisFiles.h"
+#include "support/StandIn.h"
 #include "support/TempHome.h"
 
 #include <QElapsedTimer>
@@ -23,10 +25,51 @@ QByteArray installedWitcher(const QByteArray &folder)
 }
 
 // A prefix as Wine makes it: what Lutris checks for one.
-bool putPrefix(const LutrisHome &home, const QString &folder)
+Tree prefix(const QString &folder)
 {
-    return QDir().mkpath(home.at(QLatin1String("@/") + folder + QLatin1String("/drive_c")))
-           && home.put(folder + QLatin1String("/user.reg"), "WINE REGISTRY Version 2\n");
+    return {folder + QLatin1String("/drive_c/"), folder + QLatin1String("/user.reg: WINE REGISTRY Version 2\n")};
+}
+
+// A line of a tree (see LauncherTree.h): the file `path` holding `text`.
+QString file(const QString &path, const QByteArray &text = QByteArray())
+{
+    return path + QLatin1String(": ") + QString::fromUtf8(text);
+}
+
+// Lutris::findGame in a child, as the user Nobody when `asNobody` (whom
+// file permissions bind, unlike root): the fields the tests look at, one a
+// line, or nothing when no game is found.
+HostileFiles::ChildResult findGameInChild(const QString &program, const QString &home, bool asNobody)
+{
+    return HostileFiles::inChild(
+        [&]() -> QByteArray {
+            const std::optional<Lutris::Game> found = Lutris::findGame(program, home);
+            if (!found)
+                return QByteArray();
+            return QStringList{found->id, found->exe, found->slug, found->prefix,
+                               found->wine ? QStringLiteral("wine") : QString(), found->unreadableFile,
+                               found->unreadableReason}
+                .join(u'\n')
+                .toUtf8();
+        },
+        asNobody);
+}
+
+// The game findGameInChild told of.
+std::optional<Lutris::Game> gameFrom(const QByteArray &told)
+{
+    const QStringList fields = QString::fromUtf8(told).split(u'\n');
+    if (told.isEmpty() || fields.size() != 7)
+        return std::nullopt;
+    Lutris::Game game;
+    game.id = fields[0];
+    game.exe = fields[1];
+    game.slug = fields[2];
+    game.prefix = fields[3];
+    game.wine = !fields[4].isEmpty();
+    game.unreadableFile = fields[5];
+    game.unreadableReason = fields[6];
+    return game;
 }
 
 // A home with Lutris's folders as a user's would hold them without Lutris'
@@ -36,85 +79,84 @@ bool buildMainHome(const LutrisHome &home)
 {
     const char *const games = ".config/lutris/games/";
     const QString g = QLatin1String(games);
-    bool ok = true;
+    Tree tree;
     // Builds: a Wine build and a Proton build of Lutris's own, umu's
     // GE-Protons, a Proton build in Steam's library.
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/proton"));
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton10-1/files/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/steamapps/common/Proton 8.0/proton"));
-    ok &= home.put(QStringLiteral("mywine/bin/wine"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/proton"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton10-1/files/bin/wine"));
+    tree << file(QStringLiteral(".local/share/Steam/steamapps/common/Proton 8.0/proton"));
+    tree << file(QStringLiteral("mywine/bin/wine"));
     // The version every Wine game without its own gets.
-    ok &= home.put(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  version: ge-proton\n");
+    tree << file(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  version: ge-proton\n");
 
-    ok &= home.put(g + QLatin1String("the-witcher-1700000001.yml"),
+    tree << file(g + QLatin1String("the-witcher-1700000001.yml"),
                    "game:\n  exe: @/Games/witcher/bin/witcher.exe\n  prefix: @/Games/witcher/pfx\n"
                    "system:\n  env:\n    DXVK_HUD: fps\nwine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(QStringLiteral("Games/witcher/bin/witcher.exe"), "MZ");
-    ok &= home.put(g + QLatin1String("cyberpunk-1700000002.yml"),
+    tree << file(QStringLiteral("Games/witcher/bin/witcher.exe"), "MZ");
+    tree << file(g + QLatin1String("cyberpunk-1700000002.yml"),
                    "game:\n  exe: '@/Games/Cyber Punk/bin/cp.exe'\n  prefix: '@/Games/Cyber Punk/pfx'\n"
                    "wine:\n  version: GE-Proton8-26\n");
-    ok &= home.put(g + QLatin1String("defaulted-1700000003.yml"),
+    tree << file(g + QLatin1String("defaulted-1700000003.yml"),
                    "game:\n  exe: @/Games/def/def.exe\n  prefix: @/Games/def/pfx\n");
-    ok &= home.put(g + QLatin1String("relative-1700000004.yml"),
+    tree << file(g + QLatin1String("relative-1700000004.yml"),
                    "game:\n  exe: drive_c/Games/Rel/rel.exe\n  prefix: ~/Games/relpfx\n"
                    "wine:\n  version: system\n");
-    ok &= home.put(g + QLatin1String("steam-proton-1700000005.yml"),
+    tree << file(g + QLatin1String("steam-proton-1700000005.yml"),
                    "game:\n  exe: @/Games/wd/bin/game.exe\n  working_dir: ~/Games/wd\n  prefix: ~/Games/wdpfx\n"
                    "wine:\n  version: Proton 8.0\n");
-    ok &= home.put(g + QLatin1String("working-dir-1700000015.yml"),
+    tree << file(g + QLatin1String("working-dir-1700000015.yml"),
                    "game:\n  exe: bin/rel.exe\n  working_dir: ~/Games/wd2\nwine:\n  version: system\n");
-    ok &= home.put(g + QLatin1String("native-1700000006.yml"),
+    tree << file(g + QLatin1String("native-1700000006.yml"),
                    "game:\n  exe: @/Games/native/run.sh\nsystem:\n  disable_runtime: true\n");
-    ok &= home.put(g + QLatin1String("dosgame-1700000007.yml"),
+    tree << file(g + QLatin1String("dosgame-1700000007.yml"),
                    "game:\n  main_file: x.conf\n  exe: @/Games/dos/GAME.EXE\ndosbox:\n  scaler: normal3x\n");
     // One configuration's prefix holds another's program: the program wins,
     // though its configuration comes later.
-    ok &= home.put(g + QLatin1String("a-shared-prefix-1700000008.yml"),
+    tree << file(g + QLatin1String("a-shared-prefix-1700000008.yml"),
                    "game:\n  exe: @/Games/shared/drive_c/launcher/launcher.exe\n  prefix: @/Games/shared\n"
                    "wine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(g + QLatin1String("z-inner-1700000009.yml"),
+    tree << file(g + QLatin1String("z-inner-1700000009.yml"),
                    "game:\n  exe: @/Games/shared/drive_c/inner/inner.exe\n  prefix: @/Games/shared\n"
                    "wine:\n  version: GE-Proton8-26\n");
-    ok &= home.put(g + QLatin1String("plain.yml"), "game:\n  exe: @/Games/plain/plain.exe\n");
-    ok &= home.put(g + QLatin1String("escape-1700000010.yml"),
+    tree << file(g + QLatin1String("plain.yml"), "game:\n  exe: @/Games/plain/plain.exe\n");
+    tree << file(g + QLatin1String("escape-1700000010.yml"),
                    "game:\n  exe: @/Games/escape/e.exe\nwine:\n  version: ../../../../bin\n");
-    ok &= home.put(g + QLatin1String("custom-1700000011.yml"),
+    tree << file(g + QLatin1String("custom-1700000011.yml"),
                    "game:\n  exe: @/Games/custom/c.exe\nwine:\n  version: custom\n  custom_wine_path: ~/mywine/bin/wine\n");
-    ok &= home.put(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000016.yml"), installedWitcher("the-witcher"));
+    tree << file(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000016.yml"), installedWitcher("the-witcher"));
     // Past what any configuration holds: not looked at.
-    ok &= home.put(g + QLatin1String("huge-1700000017.yml"),
+    tree << file(g + QLatin1String("huge-1700000017.yml"),
                    "game:\n  exe: @/Games/huge/huge.exe\n  prefix: @/Games/huge\n" + QByteArray(300 << 10, '#'));
 
     // Damaged: not YAML, a list for a map, binary bytes, an alias bomb, a
     // game section that is not a map; and things that are no files at all.
-    ok &= home.put(g + QLatin1String("broken-1.yml"), "game: [exe: {\n  prefix: @/Games/witcher\n");
-    ok &= home.put(g + QLatin1String("listed-1.yml"), "- game\n- exe: @/Games/nowhere/n.exe\n");
-    ok &= home.put(g + QLatin1String("binary-1.yml"), QByteArray("\x00\xff\xfe game:\x01\x02", 12));
-    ok &= home.put(g + QLatin1String("aliases-1.yml"),
+    tree << file(g + QLatin1String("broken-1.yml"), "game: [exe: {\n  prefix: @/Games/witcher\n");
+    tree << file(g + QLatin1String("listed-1.yml"), "- game\n- exe: @/Games/nowhere/n.exe\n");
+    tree << g + QLatin1String("binary-1.yml:: ") + QString::fromLatin1(QByteArray("\x00\xff\xfe game:\x01\x02", 12));
+    tree << file(g + QLatin1String("aliases-1.yml"),
                    "a: &a [x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a]\n"
                    "c: &c [*b, *b, *b, *b, *b, *b, *b, *b]\ngame: *c\n");
-    ok &= home.put(g + QLatin1String("scalar-game-1.yml"), "game: @/Games/nowhere/n.exe\nwine: 3\n");
-    ok &= home.put(g + QLatin1String("empty-1.yml"));
-    QDir().mkpath(home.at(QLatin1String("@/") + g + QLatin1String("folder-1.yml")));
-    ok &= ::mkfifo(QFile::encodeName(home.at(QLatin1String("@/") + g + QLatin1String("fifo-1.yml"))).constData(), 0600) == 0;
-    ok &= QFile::link(QStringLiteral("loop-1.yml"), home.at(QLatin1String("@/") + g + QLatin1String("loop-1.yml")));
-    ok &= QFile::link(QStringLiteral("/dev/zero"), home.at(QLatin1String("@/") + g + QLatin1String("zero-1.yml")));
+    tree << file(g + QLatin1String("scalar-game-1.yml"), "game: @/Games/nowhere/n.exe\nwine: 3\n");
+    tree << file(g + QLatin1String("empty-1.yml"));
+    tree << g + QLatin1String("folder-1.yml/") << g + QLatin1String("fifo-1.yml |")
+         << g + QLatin1String("loop-1.yml -> ") + g + QLatin1String("loop-1.yml")
+         << g + QLatin1String("zero-1.yml -> /dev/zero");
 
     // Lutris's data folder, and the Flatpak's two.
-    ok &= home.put(QStringLiteral(".local/share/lutris/games/in-data-1700000012.yml"),
+    tree << file(QStringLiteral(".local/share/lutris/games/in-data-1700000012.yml"),
                    "game:\n  exe: @/Games/dd/dd.exe\n  prefix: @/Games/dd/pfx\n");
-    ok &= home.put(QStringLiteral(".var/app/net.lutris.Lutris/data/lutris/games/flat-game-1700000013.yml"),
+    tree << file(QStringLiteral(".var/app/net.lutris.Lutris/data/lutris/games/flat-game-1700000013.yml"),
                    "game:\n  exe: @/Games/flat/flat.exe\n  prefix: @/Games/flat/pfx\nwine:\n  version: lutris-8\n");
-    ok &= home.put(QStringLiteral(".var/app/net.lutris.Lutris/config/lutris/games/flat-config-1700000014.yml"),
+    tree << file(QStringLiteral(".var/app/net.lutris.Lutris/config/lutris/games/flat-config-1700000014.yml"),
                    "game:\n  exe: @/Games/flatcfg/fc.exe\n  prefix: @/Games/flatcfg/pfx\n");
 
     // A link to a game's folder.
-    ok &= QFile::link(home.at(QStringLiteral("@/Games/witcher")), home.at(QStringLiteral("@/witcher-link")));
-    return ok;
+    tree << QStringLiteral("witcher-link -> Games/witcher");
+    return home.build(tree);
 }
 
 // A home where Lutris' database lists the games: installs made by
@@ -123,44 +165,45 @@ bool buildMainHome(const LutrisHome &home)
 bool buildDatabaseHome(const LutrisHome &home)
 {
     const QString g = QStringLiteral(".config/lutris/games/");
-    bool ok = true;
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
-    ok &= home.put(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/files/bin/wine"));
+    Tree tree;
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
+    tree << file(QStringLiteral(".local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/proton"));
+    tree << file(QStringLiteral(".local/share/Steam/compatibilitytools.d/GE-Proton9-4/files/bin/wine"));
     // Steam's own place for tools; a folder here, not the usual link.
-    ok &= home.put(QStringLiteral(".steam/root/compatibilitytools.d/Proton-tkg-9/proton"));
-    ok &= home.put(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  dxvk: true\n  esync: true\n");
+    tree << file(QStringLiteral(".steam/root/compatibilitytools.d/Proton-tkg-9/proton"));
+    tree << file(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  dxvk: true\n  esync: true\n");
 
-    ok &= home.put(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000001.yml"), installedWitcher("the-witcher"));
-    ok &= home.put(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000050.yml"), installedWitcher("the-witcher-2"));
-    ok &= putPrefix(home, QStringLiteral("Games/the-witcher"));
-    ok &= putPrefix(home, QStringLiteral("Games/the-witcher-2"));
+    tree << file(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000001.yml"), installedWitcher("the-witcher"));
+    tree << file(g + QLatin1String("the-witcher-enhanced-edition-gog-1700000050.yml"), installedWitcher("the-witcher-2"));
+    tree << prefix(QStringLiteral("Games/the-witcher"));
+    tree << prefix(QStringLiteral("Games/the-witcher-2"));
     // The runner was changed from Wine to Linux: Lutris keeps the old
     // runner's section.
-    ok &= home.put(g + QLatin1String("shovel-knight-1700000003.yml"),
+    tree << file(g + QLatin1String("shovel-knight-1700000003.yml"),
                    "game:\n  exe: @/Games/shovel-knight/ShovelKnight\n  prefix: @/Games/shovel-knight/pfx\n"
                    "wine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(g + QLatin1String("manual-1700000004.yml"),
+    tree << file(g + QLatin1String("manual-1700000004.yml"),
                    "game:\n  exe: @/Games/manual/bin/Game.exe\nwine:\n  version: lutris-7.2-x86_64\n");
-    ok &= putPrefix(home, QStringLiteral("Games/manual/pfx"));
-    ok &= home.put(g + QLatin1String("loose-1700000005.yml"),
+    tree << prefix(QStringLiteral("Games/manual/pfx"));
+    tree << file(g + QLatin1String("loose-1700000005.yml"),
                    "game:\n  exe: @/Games/loose/Loose.exe\nwine:\n  version: lutris-7.2-x86_64\n");
-    ok &= home.put(g + QLatin1String("gone-1700000006.yml"),
+    tree << file(g + QLatin1String("gone-1700000006.yml"),
                    "game:\n  exe: @/Games/gone/gone.exe\n  prefix: @/Games/gone\n");
-    ok &= home.put(g + QLatin1String("defaulted-1700000007.yml"),
+    tree << file(g + QLatin1String("defaulted-1700000007.yml"),
                    "game:\n  exe: @/Games/defaulted/d.exe\n  prefix: @/Games/defaulted\nsystem: {}\n");
-    ok &= home.put(g + QLatin1String("proton-1700000008.yml"),
+    tree << file(g + QLatin1String("proton-1700000008.yml"),
                    "game:\n  exe: @/Games/proton/p.exe\n  prefix: @/Games/proton\nwine:\n  version: GE-Proton9-4\n");
-    ok &= home.put(g + QLatin1String("tkg-1700000009.yml"),
+    tree << file(g + QLatin1String("tkg-1700000009.yml"),
                    "game:\n  exe: @/Games/tkg/t.exe\n  prefix: @/Games/tkg\nwine:\n  version: Proton-tkg-9\n");
-    ok &= home.put(g + QLatin1String("old-build-1700000010.yml"),
+    tree << file(g + QLatin1String("old-build-1700000010.yml"),
                    "game:\n  exe: @/Games/old/o.exe\n  prefix: @/Games/old\nwine:\n  version: lutris-6.0-x86_64\n");
     // Not in the database: Lutris does not know it.
-    ok &= home.put(g + QLatin1String("orphan-1700000011.yml"),
+    tree << file(g + QLatin1String("orphan-1700000011.yml"),
                    "game:\n  exe: @/Games/orphan/o.exe\n  prefix: @/Games/orphan\nwine:\n  version: lutris-7.2-x86_64\n");
 
+    bool ok = home.build(tree);
     QList<LutrisGameRow> rows{
         {"The Witcher: Enhanced Edition", "the-witcher-enhanced-edition", "the-witcher-enhanced-edition-gog",
          "wine", "@/Games/the-witcher", "the-witcher-enhanced-edition-gog-1700000001", 1, "gog", "1207658924"},
@@ -571,9 +614,6 @@ void TestLutris::readsTheDatabaseOnlyAsItIs()
     QFETCH(QString, state);
     QFETCH(QString, expect);
     QFETCH(QString, reason);
-    if (state == QLatin1String("unreadable") && ::geteuid() == 0)
-        QSKIP("root reads any file");
-
     LutrisHome home;
     QVERIFY(home.valid());
     // The game names no build when wine.yml is what is tested.
@@ -582,7 +622,7 @@ void TestLutris::readsTheDatabaseOnlyAsItIs()
         config.replace("wine:\n  version: lutris-7.2-x86_64\nyear", "year");
     const QString configFile = QStringLiteral(".config/lutris/games/the-witcher-enhanced-edition-gog-1700000001.yml");
     QVERIFY(home.put(configFile, config));
-    QVERIFY(putPrefix(home, QStringLiteral("Games/the-witcher")));
+    QVERIFY(home.build(prefix(QStringLiteral("Games/the-witcher"))));
     QVERIFY(home.put(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine")));
     const QString folder = home.at(QStringLiteral("@/.local/share/lutris"));
     const QString db = folder + QLatin1String("/pga.db");
@@ -639,11 +679,21 @@ void TestLutris::readsTheDatabaseOnlyAsItIs()
     file.close();
     const Listing before = listing(folder);
 
+    // Root reads any file: the unreadable database is read by its owner,
+    // another user, in a child, and so is every other for the same path.
+    const bool asOwner = state == QLatin1String("unreadable") && ::geteuid() == 0;
+    if (asOwner)
+        QVERIFY(HostileFiles::giveTo(home.path(), HostileFiles::Nobody));
     QElapsedTimer timer;
     timer.start();
-    const std::optional<Lutris::Game> game = Lutris::findGame(
-        home.at(QStringLiteral("@/Games/the-witcher/drive_c/GOG Games/The Witcher/System/witcher.exe")), home.path());
+    const HostileFiles::ChildResult child = findGameInChild(
+        home.at(QStringLiteral("@/Games/the-witcher/drive_c/GOG Games/The Witcher/System/witcher.exe")), home.path(),
+        asOwner);
     QVERIFY2(timer.elapsed() < 5000, "waited on the database");
+    if (child.status == HostileFiles::ChildResult::CannotDrop)
+        QSKIP("root cannot drop its privileges here");
+    QVERIFY2(child.status == HostileFiles::ChildResult::Done, HostileFiles::describe(child).constData());
+    const std::optional<Lutris::Game> game = gameFrom(child.out);
     QVERIFY(listing(folder) == before);
 
     QVERIFY(game);
@@ -739,15 +789,10 @@ void TestLutris::asksLutrisToStartTheGame()
 
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
-    const QString record = bin.filePath(QStringLiteral("record"));
-    for (const QString &name : onPath.split(u' ')) {
-        QFile script(bin.filePath(name));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                     + QFile::encodeName(record) + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QTemporaryDir records;
+    QVERIFY(records.isValid());
+    for (const QString &name : onPath.split(u' '))
+        QVERIFY(StandIn::write(bin.filePath(name), records.path()));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()));
     std::optional<Lutris::Game> game =
@@ -770,11 +815,10 @@ void TestLutris::asksLutrisToStartTheGame()
     process.start(command.first(), command.mid(1));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
-    QFile recorded(record);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    QStringList received = QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(received.takeFirst(), bin.filePath(program));
-    QCOMPARE(received, arguments);
+    const QList<StandIn::Start> received = StandIn::starts(records.path());
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().program, bin.filePath(program));
+    QCOMPARE(received.first().arguments, arguments);
 }
 
 QTEST_GUILESS_MAIN(TestLutris)

@@ -359,6 +359,7 @@ private slots:
             QCOMPARE(QString::fromUtf8(launch.readAllStandardError()), QString(message + u'\n'));
         }
         QTRY_COMPARE_WITH_TIMEOUT(bus.service.received().size(), 1, 10000);
+        // A fixed wait: no second notification follows the first.
         QTest::qWait(300);
         const QList<ReceivedNotification> received = bus.service.received();
         QCOMPARE(received.size(), 1);

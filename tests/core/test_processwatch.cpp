@@ -137,11 +137,9 @@ private:
         // sets its first argument, or env looking for an interpreter.
         const QByteArray env = QFile::encodeName(
             QFileInfo(QStandardPaths::findExecutable(QStringLiteral("env"))).canonicalFilePath());
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kStartTimeout
-               && (argv0.isEmpty() ? exeOf(pid) == env : firstArgumentOf(pid) != argv0.toUtf8()))
-            QThread::msleep(20);
+        (void)QTest::qWaitFor(
+            [&] { return argv0.isEmpty() ? exeOf(pid) != env : firstArgumentOf(pid) == argv0.toUtf8(); },
+            kStartTimeout);
         const ProcessRef ref = ProcessWatch::processRef(pid);
         m_started.append(ref);
         return ref;
@@ -157,17 +155,15 @@ private:
     QHash<QString, ProcessRef> readPids(const QString &file)
     {
         QHash<QString, ProcessRef> pids;
-        QElapsedTimer clock;
-        clock.start();
         QByteArray text;
-        while (clock.elapsed() < kStartTimeout) {
-            QFile in(file);
-            if (in.open(QIODevice::ReadOnly))
-                text = in.readAll();
-            if (text.contains("ready\n"))
-                break;
-            QThread::msleep(20);
-        }
+        (void)QTest::qWaitFor(
+            [&] {
+                QFile in(file);
+                if (in.open(QIODevice::ReadOnly))
+                    text = in.readAll();
+                return text.contains("ready\n");
+            },
+            kStartTimeout);
         for (const QByteArray &line : text.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
             if (words.size() != 2)
@@ -175,10 +171,7 @@ private:
             // A child may still be between fork and exec: wait until it runs
             // what it was started for.
             const qint64 pid = words[1].toLongLong();
-            QElapsedTimer settle;
-            settle.start();
-            while (exeOf(pid) == QFile::encodeName(m_bash) && settle.elapsed() < kStartTimeout)
-                QThread::msleep(20);
+            (void)QTest::qWaitFor([&] { return exeOf(pid) != QFile::encodeName(m_bash); }, kStartTimeout);
             const ProcessRef ref = ProcessWatch::processRef(pid);
             pids.insert(QString::fromUtf8(words[0]), ref);
             m_started.append(ref);
@@ -188,14 +181,7 @@ private:
 
     static bool waitUntil(const std::function<bool()> &condition, int timeout = kEndTimeout)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeout)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
+        return QTest::qWaitFor(condition, timeout);
     }
 
 private slots:
@@ -441,6 +427,7 @@ private slots:
         QSignalSpy ended(&watcher, &ProcessWatch::ExitWatcher::ended);
         watcher.start();
         QCOMPARE(watcher.method(), method);
+        // A fixed wait: nothing ends while the game runs.
         QTest::qWait(600);
         QCOMPARE(ended.count(), 0);
         QVERIFY(alive(game));
@@ -448,6 +435,7 @@ private slots:
         QVERIFY(writeFile(cue, ""));
         QVERIFY(ended.wait(kEndTimeout));
         QVERIFY(!alive(game));
+        // A fixed wait: the end is told once.
         QTest::qWait(300);
         QCOMPARE(ended.count(), 1);
     }

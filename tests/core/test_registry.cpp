@@ -1,6 +1,7 @@
 #include "document/Registry.h"
 #include "platform/DiskFile.h"
 #include "support/HostileFiles.h"
+#include "support/TestFiles.h"
 
 #include <QtTest>
 
@@ -35,13 +36,6 @@ QByteArray utf16z(const QString &text)
         data.append(char(c.unicode() >> 8));
     }
     return data + QByteArray(2, '\0');
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Restores the test environment's HOME and WINEPREFIX.
@@ -272,9 +266,9 @@ void TestRegistry::answersQueries()
     EnvironmentGuard guard;
     qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
     if (!userValue.isEmpty())
-        writeFile(prefix.filePath("user.reg"), hive(AdvancedLine + userValue));
+        QVERIFY(writeFile(prefix.filePath("user.reg"), hive(AdvancedLine + userValue)));
     if (!systemValue.isEmpty())
-        writeFile(prefix.filePath("system.reg"), hive(AdvancedLine + systemValue));
+        QVERIFY(writeFile(prefix.filePath("system.reg"), hive(AdvancedLine + systemValue)));
 
     QCOMPARE(getRegValue(root, key, "HideFileExt"), expected);
 }
@@ -302,7 +296,7 @@ void TestRegistry::findsThePrefix()
     QVERIFY(temp.isValid());
     QVERIFY(QDir(temp.path()).mkpath("games"));
     QVERIFY(QDir(temp.path()).mkpath("home/.wine"));
-    writeFile(temp.filePath(hiveAt + "/user.reg"), hive(AdvancedLine + "\"HideFileExt\"=dword:00000001\n"));
+    QVERIFY(writeFile(temp.filePath(hiveAt + "/user.reg"), hive(AdvancedLine + "\"HideFileExt\"=dword:00000001\n")));
 
     EnvironmentGuard guard;
     qputenv("HOME", QFile::encodeName(temp.filePath("home")));
@@ -372,7 +366,7 @@ void TestRegistry::seesEveryChange()
     const QString file = prefix.filePath("user.reg");
     const QByteArray hide = hive(AdvancedLine + "\"HideFileExt\"=dword:00000001\n");
     const QByteArray show = hive(AdvancedLine + "\"HideFileExt\"=dword:00000000\n");
-    writeFile(file, hide);
+    QVERIFY(writeFile(file, hide));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(getRegValue(HKEY_CURRENT_USER, AdvancedKey, "HideFileExt"), QString("1"));
     // Other questions of the same file keep their own answers.
@@ -384,18 +378,18 @@ void TestRegistry::seesEveryChange()
     QString expected = "0";
     const QByteArray native = QFile::encodeName(file);
     if (how == "renamed") {
-        writeFile(file + ".new", show);
+        QVERIFY(writeFile(file + ".new", show));
         QCOMPARE(::rename(QFile::encodeName(file + ".new").constData(), native.constData()), 0);
     } else if (how.startsWith("in place")) {
         struct stat st {};
         QCOMPARE(::stat(native.constData(), &st), 0);
-        writeFile(file, show);
+        QVERIFY(writeFile(file, show));
         if (how == "in place, same time") {
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
             QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
         }
     } else if (how == "grown") {
-        writeFile(file, show + "[Software\\\\Other] 1\n");
+        QVERIFY(writeFile(file, show + "[Software\\\\Other] 1\n"));
     } else if (how == "removed") {
         QVERIFY(QFile::remove(file));
         expected = "";

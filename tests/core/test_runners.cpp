@@ -12,6 +12,7 @@
 #include "support/PEImage.h"
 #include "platform/INIFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,6 @@
 namespace {
 
 const int kStartTimeout = 60000; // a loaded machine may be slow to start a shell
-
-// The variables a runner may set; anything else the stand-ins inherit.
-const char *const kVariables[] = {"WINEPREFIX",  "STEAM_COMPAT_DATA_PATH",
-                                  "STEAM_COMPAT_CLIENT_INSTALL_PATH", "PROTONPATH",
-                                  "GAMEID",      "PROTON_VERB", "WINEDLLPATH", "LD_LIBRARY_PATH",
-                                  "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEESYNC",
-                                  "WINEFSYNC", "WINE_LARGE_ADDRESS_AWARE",
-                                  "UMU_CONTAINER_NSENTER"};
 
 // One file of a tree: "path" (below the home, "@" is the home in contents),
 // its contents, whether it is a stand-in program (contents: lines the
@@ -431,27 +424,17 @@ private:
 
     QString home() const { return m_home->path(); }
 
-    // A stand-in that notes its own path below the home, each argument in
-    // brackets, the folder it runs in, and the variables that matter.
+    // A stand-in that records its starts under its own path below the home,
+    // carrying `comments` as lines of its text.
     bool writeStandIn(const QString &path, const QByteArray &comments)
     {
-        QByteArray script = "#!/bin/sh\n";
+        QByteArray lines;
         for (const QByteArray &line : comments.split('\n'))
             if (!line.isEmpty())
-                script += "#" + line + "\n";
-        script += "out=\"$RUNNER_RECORDS/$$\"\n{\nprintf '%s' '" +
-                            QFile::encodeName(QDir(home()).relativeFilePath(path)) + "'\n"
-                            "for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-                            "printf '\\ncwd=%s\\n' \"$(pwd)\"\n";
-        for (const char *variable : kVariables)
-            script += QByteArray("[ -n \"${") + variable + "+set}\" ] && printf '%s=%s\\n' " +
-                      variable + " \"$" + variable + "\"\n";
-        script += "} > \"$out.part\"\n/bin/mv \"$out.part\" \"$out\"\n";
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(script) != script.size())
-            return false;
-        f.close();
-        return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                lines += "#" + line + "\n";
+        return StandIn::write(path, m_records, lines,
+                              StandIn::shellQuoted(QFile::encodeName(QDir(home()).relativeFilePath(path))),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     bool build(const Tree &tree)
@@ -490,22 +473,24 @@ private:
         return true;
     }
 
-    // What the stand-ins noted, "@" for the home, sorted: game and trainer
-    // start detached, in no fixed order.
+    // What the stand-ins noted, one start a line: the stand-in, each argument
+    // in brackets, the folder it ran in and the variables that matter, "@"
+    // for the home; sorted: game and trainer start detached, in no fixed
+    // order.
     QStringList records() const
     {
         QStringList out;
-        const QDir dir(m_records);
-        for (const QString &name : dir.entryList(QDir::Files)) {
-            if (name.endsWith(QLatin1String(".part")))
-                continue;
-            QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            QString text = QString::fromUtf8(f.readAll()).trimmed();
-            text.replace(home(), QStringLiteral("@"));
-            text.replace(u'\n', QStringLiteral(" | "));
-            out << text;
+        for (const StandIn::Start &start : StandIn::starts(m_records)) {
+            QString text = start.name;
+            for (const QString &argument : start.arguments)
+                text += QLatin1String(" [") + argument + u']';
+            text += QLatin1String(" | cwd=") + start.cwd;
+            for (const QByteArray &variable : StandIn::variables()) {
+                const QString name = QString::fromLatin1(variable);
+                if (start.environment.contains(name))
+                    text += QLatin1String(" | ") + name + u'=' + start.environment.value(name);
+            }
+            out << text.replace(home(), QStringLiteral("@"));
         }
         out.sort();
         return out;
@@ -517,8 +502,9 @@ private slots:
         setDialogs(&m_dialogs);
         m_path = qgetenv("PATH");
         m_homeVariable = qgetenv("HOME");
-        for (const char *variable : kVariables)
-            qunsetenv(variable);
+        // The stand-ins record these only where a runner set them.
+        for (const QByteArray &variable : StandIn::variables())
+            qunsetenv(variable.constData());
         qunsetenv("STEAM_EXTRA_COMPAT_TOOLS_PATHS");
     }
 
@@ -528,7 +514,6 @@ private slots:
         QVERIFY(m_home->isValid());
         m_records = m_home->filePath(QStringLiteral(".records"));
         QVERIFY(QDir().mkpath(m_records));
-        qputenv("RUNNER_RECORDS", QFile::encodeName(m_records));
         qputenv("HOME", QFile::encodeName(home()));
         // The stand-ins are all there is: a real wine or steam must not run.
         QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("bin"))));
@@ -1411,6 +1396,7 @@ private slots:
 
         QCOMPARE(int(SFile::launchFile().result), int(SFile::LaunchResult::Ok));
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, kStartTimeout);
+        // A fixed wait: the game does not follow the trainer.
         QTest::qWait(300);
         QCOMPARE(records(),
                  QStringList{QStringLiteral(

@@ -4,6 +4,7 @@
 #include "document/SFile.h"
 #include "support/DocumentFields.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,20 +31,6 @@ QByteArray registryWith(const char *valueLine)
            + kAdvancedKey + "\n#time=1d9a0f0c2b4e6a0\n" + valueLine + "\n";
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 using Fields = DocumentFields;
 
 // Differs from every file value and every default used below, so a refused
@@ -67,7 +54,7 @@ private:
         const QString file = m_prefix.filePath(QStringLiteral("user.reg"));
         QFile::remove(file);
         if (!userReg.isNull())
-            QVERIFY(writeAll(file, userReg));
+            QVERIFY(writeFile(file, userReg));
     }
 
     void verifyFields(const Fields &want)
@@ -347,7 +334,7 @@ private slots:
 
         QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
 
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(readFile(path), bytes);
         QVERIFY(!SFile::getFileFlag());
         // Saving does not name the document; the caller does that.
         QCOMPARE(SFile::getFileName(false), QStringLiteral("untitled"));
@@ -364,7 +351,7 @@ private slots:
 
         QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
 
-        QCOMPARE(readAll(path), readAll(QStringLiteral(VHOLT_FIXTURES "/varnfile/extra-saved.vhf")));
+        QCOMPARE(readFile(path), readFile(QStringLiteral(VHOLT_FIXTURES "/varnfile/extra-saved.vhf")));
     }
 
     void saveFailureKeepsOldFileAndFlag_data()
@@ -381,7 +368,7 @@ private slots:
         const QByteArray old = "[General]\r\nVHF.Version=1.0\r\n[Game]\r\nPath=/old\r\n";
         QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
         if (where == QLatin1String("read-only")) {
-            QVERIFY(writeAll(path, old));
+            QVERIFY(writeFile(path, old));
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
         } else if (where == QLatin1String("missing")) {
             path = m_dir->filePath(QStringLiteral("No Such Folder/Racing.vhf"));
@@ -398,7 +385,7 @@ private slots:
         QVERIFY(SFile::getFileFlag());
         QVERIFY(m_window.titles.isEmpty());
         if (where == QLatin1String("read-only"))
-            QCOMPARE(readAll(path), old);
+            QCOMPARE(readFile(path), old);
         else if (where == QLatin1String("missing"))
             QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath()));
         else
@@ -474,7 +461,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, code);
         const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
-        QVERIFY(writeAll(path, content));
+        QVERIFY(writeFile(path, content));
         store(kSentinel);
         const QString name = QStringLiteral("/home/ann/Current.vhf");
         SFile::setFileName(name);
@@ -517,7 +504,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, reason);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Folder.vhf")));
-        QVERIFY(writeAll(m_dir->filePath(QStringLiteral("Plain.txt")), "text\n"));
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("Plain.txt")), "text\n"));
         store(kSentinel);
         const QString path = name.isEmpty() ? QString() : m_dir->filePath(name);
 
@@ -552,8 +539,8 @@ private slots:
         const QString profile = m_dir->filePath(QStringLiteral(".profile"));
         const QByteArray profileBytes = "# ~/.profile\nexport PATH=\"$HOME/bin:$PATH\"\n";
         const QByteArray varnFile = "[General]\r\nVHF.Version=1.0\r\n[Game]\r\nPath=/g/old.exe\r\n";
-        QVERIFY(writeAll(profile, profileBytes));
-        QVERIFY(writeAll(linkAtOpen ? real : named, varnFile));
+        QVERIFY(writeFile(profile, profileBytes));
+        QVERIFY(writeFile(linkAtOpen ? real : named, varnFile));
         if (linkAtOpen)
             QVERIFY(QFile::link(real, named));
         QCOMPARE(int(SFile::openFile(named).result), 0);
@@ -564,16 +551,16 @@ private slots:
             QVERIFY(QFile::remove(named));
             QVERIFY(QFile::link(profile, named));
         }
-        const QByteArray before = readAll(named);
+        const QByteArray before = readFile(named);
         m_window.titles.clear();
 
         const Result<void> result = SFile::saveFile(m_window, named);
 
-        QCOMPARE(readAll(profile), profileBytes);
+        QCOMPARE(readFile(profile), profileBytes);
         QCOMPARE(SFile::getFileFlag(), !saved);
         if (saved) {
             QVERIFY(result.ok());
-            QVERIFY(readAll(named).contains("Path=/g/new.exe"));
+            QVERIFY(readFile(named).contains("Path=/g/new.exe"));
             QCOMPARE(QFileInfo(named).isSymLink(), linkAtOpen);
             return;
         }
@@ -582,14 +569,14 @@ private slots:
                  QStringLiteral("The VarnFile \"%1\" has been replaced by a link to \"%2\" since it "
                                 "was opened, so nothing was saved. Save the VarnFile under another name.")
                      .arg(named, profile));
-        QCOMPARE(readAll(named), before);
+        QCOMPARE(readFile(named), before);
         QCOMPARE(QFileInfo(named).symLinkTarget(), profile);
         QVERIFY(m_window.titles.isEmpty());
 
         // Another name is the user's choice: Save As goes where it leads.
         const QString copy = m_dir->filePath(QStringLiteral("Copy.vhf"));
         QVERIFY(SFile::saveFile(m_window, copy).ok());
-        QVERIFY(readAll(copy).contains("Path=/g/new.exe"));
+        QVERIFY(readFile(copy).contains("Path=/g/new.exe"));
     }
 
     void saveThenOpenGivesTheSameDocument()

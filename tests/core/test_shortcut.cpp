@@ -6,6 +6,7 @@
 
 #include "app/Shortcut.h"
 
+#include "support/StandIn.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -24,12 +25,6 @@
 namespace {
 
 const int kRunTimeout = 60000; // a loaded machine may be slow to start a shell
-
-QByteArray readFile(const QString &path)
-{
-    QFile in(path);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
 
 // The value of `key` in the entry, with the escapes of a value undone.
 QString valueOf(const QByteArray &entry, const QByteArray &key)
@@ -133,38 +128,38 @@ class TestShortcut : public QObject {
 private:
     QTemporaryDir m_root;
     QString m_launcher;
-    QString m_record;
+    QString m_records;
     QString m_gio;
 
     QString at(const QString &relative) const { return m_root.filePath(relative); }
 
-    // What the stand-in launch command received, once it has run.
+    // What the stand-in launch command received, once it has run; its
+    // record is then cleared for the next start.
     QStringList waitForRecord()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(m_record) && clock.elapsed() < kRunTimeout)
-            QTest::qWait(20);
-        QByteArray data = readFile(m_record);
-        QFile::remove(m_record);
-        if (data.isEmpty())
+        QList<StandIn::Start> starts;
+        const bool ran = QTest::qWaitFor(
+            [&] {
+                starts = StandIn::starts(m_records);
+                return !starts.isEmpty();
+            },
+            kRunTimeout);
+        clearRecords();
+        if (!ran)
             return {QStringLiteral("(no record)")};
-        data.chop(1);
-        QStringList arguments;
-        for (const QByteArray &argument : data.split('\0'))
-            arguments << QString::fromUtf8(argument);
-        return arguments;
+        if (starts.size() != 1)
+            return {QStringLiteral("(%1 starts)").arg(starts.size())};
+        return starts.first().arguments;
+    }
+
+    void clearRecords() const
+    {
+        QDir(m_records).removeRecursively();
+        QDir().mkpath(m_records);
     }
 
     // The stand-in launch command, at `path`.
-    bool writeLauncher(const QString &path) const
-    {
-        return writeFile(path,
-                         "#!/bin/sh\n"
-                         "printf '%s\\0' \"$@\" > '" + QFile::encodeName(m_record) + ".part'\n"
-                         "mv '" + QFile::encodeName(m_record) + ".part' '" + QFile::encodeName(m_record) + "'\n",
-                         true);
-    }
+    bool writeLauncher(const QString &path) const { return StandIn::write(path, m_records); }
 
     Shortcut::Request requestFor(const QString &varnFile) const
     {
@@ -189,7 +184,8 @@ private slots:
                  "desktop-file-validate is needed (scripts/setup-deps installs it)");
         m_gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
         QVERIFY2(!m_gio.isEmpty(), "gio is needed (scripts/setup-deps installs libglib2.0-bin)");
-        m_record = at(QStringLiteral("record"));
+        m_records = at(QStringLiteral("records"));
+        clearRecords();
         // Installed where quoting matters for the program as well.
         m_launcher = at(QStringLiteral("opt/Quill $marsh/vholt launch"));
         QVERIFY(writeLauncher(m_launcher));
@@ -287,7 +283,7 @@ private slots:
         QVERIFY2(splitExec(valueOf(entry, "Exec"), argv, fault), qPrintable(fault));
         QVERIFY2(argv.size() >= 2, qPrintable(argv.join(u'|')));
         QCOMPARE(argv.mid(argv.size() - 2), QStringList({launcher, absolute}));
-        QFile::remove(m_record);
+        clearRecords();
         QVERIFY(QProcess::startDetached(argv.first(), argv.mid(1)));
         QCOMPARE(waitForRecord(), QStringList{absolute});
 
@@ -363,9 +359,8 @@ private slots:
 
         // The desktop's metadata service is not here: gio stands in for it
         // and records what it was asked to mark.
-        const QString gioRecord = at(QStringLiteral("gio-record"));
-        QVERIFY(writeFile(at(QStringLiteral("fake-gio/gio")),
-                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(gioRecord) + "'\n", true));
+        clearRecords();
+        QVERIFY(StandIn::write(at(QStringLiteral("fake-gio/gio")), m_records));
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(at(QStringLiteral("fake-gio"))) + ':' + path);
         const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
@@ -381,7 +376,9 @@ private slots:
         QCOMPARE(readFile(result.desktop.path), readFile(result.menu.path));
         QVERIFY(QFileInfo(result.desktop.path).isExecutable());
         QVERIFY(result.desktop.trusted);
-        QCOMPARE(QString::fromUtf8(readFile(gioRecord)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        const QList<StandIn::Start> gio = StandIn::starts(m_records, QStringLiteral("gio"));
+        QCOMPARE(gio.size(), 1);
+        QCOMPARE(gio.first().arguments,
                  QStringList({QStringLiteral("set"), QStringLiteral("-t"), QStringLiteral("string"),
                               result.desktop.path, QStringLiteral("metadata::trusted"), QStringLiteral("true")}));
 

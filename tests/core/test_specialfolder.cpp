@@ -1,5 +1,8 @@
 #include "platform/SpecialFolder.h"
 
+#include "support/HostileFiles.h"
+#include "support/TestFiles.h"
+
 #include <QtTest>
 
 #include <cerrno>
@@ -33,13 +36,6 @@ private:
     QByteArray m_config;
     bool m_hadConfig;
 };
-
-void writeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
 
 } // namespace
 
@@ -96,7 +92,7 @@ void TestSpecialFolder::findsSpecialFolders()
     else
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString(configHome).replace("$T", root)));
     if (!userDirs.isEmpty())
-        writeFile(QString(configHome).replace("$T", root) + "/user-dirs.dirs", userDirs);
+        QVERIFY(writeFile(QString(configHome).replace("$T", root) + "/user-dirs.dirs", userDirs));
 
     QCOMPARE(getSpecialFolder(csidl), expected.replace("$T", root));
 }
@@ -128,7 +124,7 @@ void TestSpecialFolder::tellsFilesFromFolders()
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString root = temp.path();
-    writeFile(root + "/file");
+    QVERIFY(writeFile(root + "/file", "x"));
     QVERIFY(QDir(root).mkdir("folder"));
     QVERIFY(QFile::link(root + "/file", root + "/link-to-file"));
     QVERIFY(QFile::link(root + "/folder", root + "/link-to-folder"));
@@ -159,22 +155,33 @@ void TestSpecialFolder::createsOneFolderLevel()
     QFETCH(QString, name);
     QFETCH(int, expected);
 
-    if (expected == EACCES && ::geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
-
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString root = temp.path();
-    writeFile(root + "/file");
+    QVERIFY(writeFile(root + "/file", "x"));
     QVERIFY(QDir(root).mkdir("folder"));
     QVERIFY(QDir(root).mkdir("locked"));
+    // Permissions do not bind root: where they are tested, the folder is
+    // made by its owner, another user, in a child.
+    const bool asOwner = expected == EACCES && ::geteuid() == 0;
+    if (asOwner)
+        QVERIFY(HostileFiles::giveTo(root, HostileFiles::Nobody));
     QVERIFY(QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::ExeOwner));
 
     const QString path = name.isEmpty() ? QString() : root + "/" + name;
-    const Result<void> made = createFolder(path);
-    const int result = made.code();
-    const QString error = made.ok() ? QString() : made.failure().reason;
+    const HostileFiles::ChildResult child = HostileFiles::inChild(
+        [&]() -> QByteArray {
+            const Result<void> made = createFolder(path);
+            return QByteArray::number(made.code()) + ' ' + (made.ok() ? QByteArray() : made.failure().reason.toUtf8());
+        },
+        asOwner);
     QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (child.status == HostileFiles::ChildResult::CannotDrop)
+        QSKIP("root cannot drop its privileges here");
+    QVERIFY2(child.status == HostileFiles::ChildResult::Done, HostileFiles::describe(child).constData());
+    const qsizetype space = child.out.indexOf(' ');
+    const int result = child.out.left(space).toInt();
+    const QString error = QString::fromUtf8(child.out.mid(space + 1));
 
     QCOMPARE(result, expected);
     if (expected == 0) {

@@ -7,6 +7,7 @@
 #include "platform/SpecialFolder.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,20 +33,6 @@ const QString StopMessage = QStringLiteral(
 const QString Marker = QStringLiteral("NO_FOLDER_CREATED");
 
 using Answers = QList<int>;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
 
 // Lets no file grow past zero bytes while it lives, which makes every file
 // write fail with EFBIG even for root, where permission bits stop nothing.
@@ -112,7 +99,7 @@ private:
     {
         return text.replace(QStringLiteral("{prog}"), programFolder())
             .replace(QStringLiteral("{docs}"), documents())
-            .replace(QStringLiteral("{home}"), home());
+            .replace(u'@', home());
     }
     QByteArray expand(const QByteArray &text) const { return expand(QString::fromUtf8(text)).toUtf8(); }
     void writeCurrentSettings(const QString &libraryRecord = QString())
@@ -120,7 +107,7 @@ private:
         QByteArray content = "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8() + "\r\n";
         if (!libraryRecord.isNull())
             content += "[Library]\r\nFolder=" + libraryRecord.toUtf8() + "\r\n";
-        writeAll(settingsPath(), content);
+        QVERIFY(writeFile(settingsPath(), content));
     }
     void answer(const Answers &answers)
     {
@@ -195,7 +182,7 @@ void TestStartup::firstStartCreatesSettingsFile()
     QString neighbour;
     if (!existingFolder.isEmpty()) {
         neighbour = appData() + existingFolder + QStringLiteral("/other.ini");
-        writeAll(neighbour, "[keep]\nme=1\n");
+        QVERIFY(writeFile(neighbour, "[keep]\nme=1\n"));
     }
     QCOMPARE(getSettingsFolder(), appData() + QStringLiteral("/Quillmarsh/Varnholt"));
     QCOMPARE(getSettingsFile(), QString());
@@ -204,23 +191,23 @@ void TestStartup::firstStartCreatesSettingsFile()
 
     QCOMPARE(m_dialogs->texts(), QStringList());
     QCOMPARE(getSettingsFile(), settingsPath());
-    QCOMPARE(readAll(settingsPath()),
+    QCOMPARE(readFile(settingsPath()),
              "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8() + "\r\n");
     QVERIFY(!programFolder().endsWith(u'/'));
     if (!neighbour.isEmpty())
-        QCOMPARE(readAll(neighbour), QByteArray("[keep]\nme=1\n"));
+        QCOMPARE(readFile(neighbour), QByteArray("[keep]\nme=1\n"));
 }
 
 void TestStartup::existingSettingsFileIsLeftAlone()
 {
     const QByteArray content = "; mine\r\n[General]\r\nVersion=0.9.1\r\nPath=" + programFolder().toUtf8()
         + "\r\n\r\n[Library]\r\nFolder=/nowhere\r\n";
-    writeAll(settingsPath(), content);
+    QVERIFY(writeFile(settingsPath(), content));
 
     QVERIFY(settingsCheck());
 
     QCOMPARE(m_dialogs->texts(), QStringList());
-    QCOMPARE(readAll(settingsPath()), content);
+    QCOMPARE(readFile(settingsPath()), content);
 }
 
 void TestStartup::settingsQuestion_data()
@@ -256,7 +243,7 @@ void TestStartup::settingsQuestion()
     QVERIFY2(upper != programFolder().toUtf8(), "the program folder needs letters for this test");
     content.replace("{PROG}", upper);
     pathAfter.replace(QStringLiteral("{PROG}"), QString::fromUtf8(upper));
-    writeAll(settingsPath(), content);
+    QVERIFY(writeFile(settingsPath(), content));
     answer({reply});
 
     QCOMPARE(settingsCheck(), goesOn);
@@ -265,7 +252,7 @@ void TestStartup::settingsQuestion()
     QCOMPARE(m_dialogs->messages[0].style, Dialogs::YesNoCancelQuestion);
     QCOMPARE(m_dialogs->messages[0].title, ProductName);
     if (reply != Dialogs::Yes)
-        QCOMPARE(readAll(settingsPath()), content);
+        QCOMPARE(readFile(settingsPath()), content);
     QCOMPARE(INIFile::readINI(settingsPath(), "General", "Path", "PATH_NAME"), expand(pathAfter));
 
     // The next start.
@@ -319,11 +306,11 @@ void TestStartup::startUpOutcome()
     if (!settings.isEmpty()) {
         if (libraryReady)
             settings += "[Library]\r\nFolder={docs}/My VarnFiles\r\n";
-        writeAll(settingsPath(), expand(settings));
+        QVERIFY(writeFile(settingsPath(), expand(settings)));
     }
     if (libraryReady)
         QVERIFY(QDir().mkpath(library()));
-    const QByteArray before = readAll(settingsPath());
+    const QByteArray before = readFile(settingsPath());
     answer(answers);
 
     bool shown = false;
@@ -341,7 +328,7 @@ void TestStartup::startUpOutcome()
     for (const auto &m : m_dialogs->messages)
         QCOMPARE(m.title, ProductName);
     if (code == ExitSettingsCancelled)
-        QCOMPARE(readAll(settingsPath()), before);
+        QCOMPARE(readFile(settingsPath()), before);
 }
 
 // A new Linux account may have neither its configuration folder nor a
@@ -357,7 +344,7 @@ void TestStartup::firstStartOnABareAccount()
 
     QCOMPARE(m_dialogs->texts(), (QStringList{LibraryQuestion, LibraryCreated + library()}));
     QVERIFY(SpecialFolder::folderExists(library()));
-    QCOMPARE(readAll(settingsPath()), "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8()
+    QCOMPARE(readFile(settingsPath()), "[General]\r\nVersion=1.0.4\r\nPath=" + programFolder().toUtf8()
                                           + "\r\n[Library]\r\nFolder=" + library().toUtf8() + "\r\n");
 }
 
@@ -439,17 +426,17 @@ void TestStartup::libraryFolder_data()
     QTest::newRow("no record, no creating, asking ignored")
         << none << false << false << true << Answers{} << Marker << QStringList{} << "NONE";
     QTest::newRow("recorded folder elsewhere")
-        << "{home}/Elsewhere" << false << true << true << Answers{} << "{home}/Elsewhere"
-        << QStringList{} << "{home}/Elsewhere";
+        << "@/Elsewhere" << false << true << true << Answers{} << "@/Elsewhere"
+        << QStringList{} << "@/Elsewhere";
     QTest::newRow("recorded folder elsewhere, dialogs' call")
-        << "{home}/Elsewhere" << false << false << false << Answers{} << "{home}/Elsewhere"
-        << QStringList{} << "{home}/Elsewhere";
+        << "@/Elsewhere" << false << false << false << Answers{} << "@/Elsewhere"
+        << QStringList{} << "@/Elsewhere";
     QTest::newRow("recorded folder gone, Yes")
-        << "{home}/Gone" << false << true << true << Answers{Dialogs::Yes} << lib
+        << "@/Gone" << false << true << true << Answers{Dialogs::Yes} << lib
         << QStringList{LibraryQuestion, created} << lib;
     QTest::newRow("recorded folder gone, dialogs' call")
-        << "{home}/Gone" << false << false << false << Answers{} << Marker << QStringList{}
-        << "{home}/Gone";
+        << "@/Gone" << false << false << false << Answers{} << Marker << QStringList{}
+        << "@/Gone";
 }
 
 void TestStartup::libraryFolder()
@@ -465,7 +452,7 @@ void TestStartup::libraryFolder()
     writeCurrentSettings(record.isNull() ? QString() : expand(record));
     QVERIFY(QDir().mkpath(home() + QStringLiteral("/Elsewhere")));
     if (myVarnFilesThere)
-        writeAll(library() + QStringLiteral("/kept.vhf"), "[General]\r\n");
+        QVERIFY(writeFile(library() + QStringLiteral("/kept.vhf"), "[General]\r\n"));
     answer(answers);
 
     QCOMPARE(getLibraryFolder(createIfMissing, askFirst), expand(result));
@@ -482,7 +469,7 @@ void TestStartup::libraryFolder()
     QCOMPARE(QFileInfo::exists(library()), myVarnFilesThere || result == QStringLiteral("{docs}/My VarnFiles"));
     QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/Gone")));
     if (myVarnFilesThere)
-        QCOMPARE(readAll(library() + QStringLiteral("/kept.vhf")), QByteArray("[General]\r\n"));
+        QCOMPARE(readFile(library() + QStringLiteral("/kept.vhf")), QByteArray("[General]\r\n"));
 }
 
 void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess_data()
@@ -504,12 +491,12 @@ void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
     QFETCH(bool, libraryAfter);
     QFETCH(QString, named);
     writeCurrentSettings();
-    const QByteArray before = readAll(settingsPath());
+    const QByteArray before = readFile(settingsPath());
     if (!documentsThere) {
         // A file where the documents folder should be: nothing can be made
         // inside it, whoever runs the test.
         QVERIFY(QDir(documents()).removeRecursively());
-        writeAll(documents(), "not a folder\n");
+        QVERIFY(writeFile(documents(), "not a folder\n"));
     }
     answer({Dialogs::Yes});
 
@@ -533,7 +520,7 @@ void TestStartup::libraryFailureIsNeverAnnouncedAsSuccess()
     QCOMPARE(match.captured(3), named == QLatin1String("documents") ? documents() : settingsPath());
     QCOMPARE(error.style, Dialogs::OkOnly);
     QCOMPARE(error.title, ProductName);
-    QCOMPARE(readAll(settingsPath()), before);
+    QCOMPARE(readFile(settingsPath()), before);
     QCOMPARE(QFileInfo::exists(library()), libraryAfter);
 
     // The start-up then stops rather than run without a library.
@@ -569,7 +556,7 @@ void TestStartup::updater()
 
     // A real updater stand-in: it reports how many arguments it was given.
     const QString started = home() + QStringLiteral("/started");
-    writeAll(updaterPath(), "#!/bin/sh\necho \"$#\" > '" + started.toUtf8() + ".part'\nmv '"
+    writeFile(updaterPath(), "#!/bin/sh\necho \"$#\" > '" + started.toUtf8() + ".part'\nmv '"
                                 + started.toUtf8() + ".part' '" + started.toUtf8() + "'\n");
     QVERIFY(QFile::setPermissions(updaterPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(updaterPresent());
@@ -579,7 +566,7 @@ void TestStartup::updater()
 
     QCOMPARE(m_dialogs->texts(), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
-    QCOMPARE(readAll(started), QByteArray("0\n"));
+    QCOMPARE(readFile(started), QByteArray("0\n"));
 
     // Gone after the program started: said, not attempted.
     QVERIFY(QFile::remove(started));
@@ -594,7 +581,7 @@ void TestStartup::updaterThatCannotStart()
     const QString folder = home() + QStringLiteral("/program");
     setProgramFolderForTesting(folder);
     // Not executable by anyone, so not even root can start it.
-    writeAll(updaterPath(), "#!/bin/sh\n");
+    QVERIFY(writeFile(updaterPath(), "#!/bin/sh\n"));
     QVERIFY(QFile::setPermissions(updaterPath(), QFile::ReadOwner | QFile::WriteOwner));
 
     checkForUpdate();

@@ -1,22 +1,13 @@
 #include "runners/Steam.h"
 
 #include "support/HostileFiles.h"
+#include "support/LauncherTree.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
 
 namespace {
-
-// A Steam tree is written from lines, each relative to the home folder:
-//   "a/b/"          a folder
-//   "a/b -> c/d"    a symbolic link to c/d (relative to home when it does
-//                   not start with '/')
-//   "a/b |"         a named pipe
-//   "a/b: text"     a file holding the text
-//   "a/b:: bytes"   a file holding the bytes, each a character below 256
-//   "a/b !"         a file that exists and fails to read (EIO)
-using Tree = QStringList;
 
 const QString Native = QStringLiteral(".local/share/Steam");
 const QString Flatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
@@ -156,7 +147,7 @@ QString toolMapping(const QString &root, const QStringList &choices)
 }
 
 // A prefix Proton has set up: pfx/, version and config_info naming the build
-// in `build` (absolute under home when it starts with "~/"), its files kept in
+// in `build` (absolute under home when it starts with "@/"), its files kept in
 // `files` ("files" or "dist").
 Tree ranPrefix(const QString &library, const QString &appId, const QString &version,
                const QString &build = QString(), const QString &files = QStringLiteral("files"))
@@ -217,61 +208,14 @@ public:
         return relative.startsWith(QLatin1Char('/')) ? relative : QString(path() + QLatin1Char('/') + relative);
     }
 
-    // "~/x" in the tree's texts stands for the home folder.
-    QString expand(QString text) const
-    {
-        return text.replace(QLatin1String("~/"), QString(path() + QLatin1Char('/')));
-    }
+    bool build(const Tree &tree) const { return LauncherTree::build(path(), tree); }
 
-    bool build(const Tree &tree) const
-    {
-        for (const QString &line : tree) {
-            if (line.endsWith(QLatin1Char('/'))) {
-                if (!QDir().mkpath(at(line)))
-                    return false;
-            } else if (line.contains(QLatin1String(" -> "))) {
-                const QString link = at(line.section(QLatin1String(" -> "), 0, 0));
-                QDir().mkpath(QFileInfo(link).path());
-                if (!QFile::link(at(line.section(QLatin1String(" -> "), 1)), link))
-                    return false;
-            } else if (line.endsWith(QLatin1String(" !"))) {
-                // Reading the start of one's own memory file fails, even for root.
-                const QString link = at(line.chopped(2));
-                QDir().mkpath(QFileInfo(link).path());
-                if (!QFile::link(QStringLiteral("/proc/self/mem"), link))
-                    return false;
-            } else if (line.contains(QLatin1String(":: "))) {
-                const qsizetype colons = line.indexOf(QLatin1String(":: "));
-                const QString path = at(line.left(colons));
-                QDir().mkpath(QFileInfo(path).path());
-                QFile f(path);
-                if (!f.open(QIODevice::WriteOnly) || f.write(expand(line.mid(colons + 3)).toLatin1()) < 0)
-                    return false;
-            } else if (line.endsWith(QLatin1String(" |"))) {
-                const QString fifo = at(line.chopped(2));
-                QDir().mkpath(QFileInfo(fifo).path());
-                if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
-                    return false;
-            } else {
-                const qsizetype colon = line.indexOf(QLatin1String(": "));
-                if (colon < 0)
-                    return false;
-                const QString path = at(line.left(colon));
-                QDir().mkpath(QFileInfo(path).path());
-                QFile f(path);
-                if (!f.open(QIODevice::WriteOnly) || f.write(expand(line.mid(colon + 2)).toUtf8()) < 0)
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    // `path` with the home folder shown as "~".
+    // `path` with the home folder shown as "@".
     QString shown(const QString &p) const
     {
         if (p.isEmpty())
             return QStringLiteral("-");
-        return p.startsWith(path() + QLatin1Char('/')) ? QString(QLatin1Char('~') + p.mid(path().size())) : p;
+        return p.startsWith(path() + QLatin1Char('/')) ? QString(QLatin1Char('@') + p.mid(path().size())) : p;
     }
 
     // Every field of a found game on one line.
@@ -336,45 +280,45 @@ void TestSteam::findsInstallations_data()
     QTest::newRow("a Steam folder without steamapps")
         << Tree{QStringLiteral(".local/share/Steam/config/")} << QStringList();
     QTest::newRow("native")
-        << Tree{QStringLiteral(".local/share/Steam/steamapps/")} << QStringList{QStringLiteral("~/.local/share/Steam")};
+        << Tree{QStringLiteral(".local/share/Steam/steamapps/")} << QStringList{QStringLiteral("@/.local/share/Steam")};
     QTest::newRow("native reached through both links, once")
         << Tree{QStringLiteral(".local/share/Steam/steamapps/"),
                 QStringLiteral(".steam/steam -> .local/share/Steam"),
                 QStringLiteral(".steam/root -> .local/share/Steam")}
-        << QStringList{QStringLiteral("~/.local/share/Steam")};
+        << QStringList{QStringLiteral("@/.local/share/Steam")};
     QTest::newRow("Debian's installation, reached only through the link")
         << Tree{QStringLiteral(".steam/debian-installation/steamapps/"),
                 QStringLiteral(".steam/steam -> .steam/debian-installation"),
                 QStringLiteral(".steam/root -> .steam/debian-installation")}
-        << QStringList{QStringLiteral("~/.steam/debian-installation")};
+        << QStringList{QStringLiteral("@/.steam/debian-installation")};
     QTest::newRow("a dangling link")
         << Tree{QStringLiteral(".steam/steam -> .local/share/Gone")} << QStringList();
     QTest::newRow("flatpak only")
         << Tree{QString(Flatpak + QLatin1String("/steamapps/"))}
-        << QStringList{QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+        << QStringList{QStringLiteral("@/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
     QTest::newRow("native first, then flatpak")
         << Tree{QString(Flatpak + QLatin1String("/steamapps/")), QStringLiteral(".local/share/Steam/steamapps/"),
                 QStringLiteral(".steam/steam -> .local/share/Steam")}
-        << QStringList{QStringLiteral("~/.local/share/Steam"),
-                       QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+        << QStringList{QStringLiteral("@/.local/share/Steam"),
+                       QStringLiteral("@/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
     QTest::newRow("snap")
         << Tree{QStringLiteral("snap/steam/common/.local/share/Steam/steamapps/")}
-        << QStringList{QStringLiteral("~/snap/steam/common/.local/share/Steam (snap)")};
+        << QStringList{QStringLiteral("@/snap/steam/common/.local/share/Steam (snap)")};
     QTest::newRow("snap with snapd's hidden folders")
         << Tree{QStringLiteral(".snap/data/steam/common/.local/share/Steam/steamapps/")}
-        << QStringList{QStringLiteral("~/.snap/data/steam/common/.local/share/Steam (snap)")};
+        << QStringList{QStringLiteral("@/.snap/data/steam/common/.local/share/Steam (snap)")};
     QTest::newRow("native, flatpak and snap, in that order")
         << Tree{QStringLiteral("snap/steam/common/.local/share/Steam/steamapps/"),
                 QString(Flatpak + QLatin1String("/steamapps/")), QStringLiteral(".local/share/Steam/steamapps/")}
-        << QStringList{QStringLiteral("~/.local/share/Steam"),
-                       QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)"),
-                       QStringLiteral("~/snap/steam/common/.local/share/Steam (snap)")};
+        << QStringList{QStringLiteral("@/.local/share/Steam"),
+                       QStringLiteral("@/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)"),
+                       QStringLiteral("@/snap/steam/common/.local/share/Steam (snap)")};
     QTest::newRow("SteamApps spelled so")
-        << Tree{QStringLiteral(".local/share/Steam/SteamApps/")} << QStringList{QStringLiteral("~/.local/share/Steam")};
+        << Tree{QStringLiteral(".local/share/Steam/SteamApps/")} << QStringList{QStringLiteral("@/.local/share/Steam")};
     QTest::newRow("a link into the flatpak's folder is the flatpak")
         << Tree{QString(Flatpak + QLatin1String("/steamapps/")),
                 QString(QLatin1String(".steam/steam -> ") + Flatpak)}
-        << QStringList{QStringLiteral("~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
+        << QStringList{QStringLiteral("@/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak)")};
 }
 
 void TestSteam::findsInstallations()
@@ -410,8 +354,8 @@ void TestSteam::findsGames_data()
     const QString cyberExe = program(Lib2, QStringLiteral("Cyberpunk 2077"));
 
     const QString portalNative = QStringLiteral(
-        "620 \"Portal 2\" steam ~/.local/share/Steam library ~/.local/share/Steam "
-        "dir ~/.local/share/Steam/steamapps/common/Portal 2 compat ~/.local/share/Steam/steamapps/compatdata/620 ");
+        "620 \"Portal 2\" steam @/.local/share/Steam library @/.local/share/Steam "
+        "dir @/.local/share/Steam/steamapps/common/Portal 2 compat @/.local/share/Steam/steamapps/compatdata/620 ");
 
     // Where the game is
     QTest::newRow("native game, never started, no tool chosen")
@@ -430,43 +374,43 @@ void TestSteam::findsGames_data()
         << Tree{QString(Flatpak + QLatin1String("/steamapps/"))}
                + game(Flatpak, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
         << program(Flatpak, QStringLiteral("Portal 2"))
-        << QStringLiteral("620 \"Portal 2\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
-                          "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
-                          "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2 "
-                          "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/620 "
+        << QStringLiteral("620 \"Portal 2\" steam @/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
+                          "library @/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                          "dir @/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2 "
+                          "compat @/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/620 "
                           "proton - \"\"");
     QTest::newRow("second library, new libraryfolders.vdf")
         << steam + second
-               + Tree{libraryFolders(Native, {QStringLiteral("~/.local/share/Steam"), QStringLiteral("~/games/SteamLibrary")})}
+               + Tree{libraryFolders(Native, {QStringLiteral("@/.local/share/Steam"), QStringLiteral("@/games/SteamLibrary")})}
         << cyberExe
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
     QTest::newRow("second library, old libraryfolders.vdf")
-        << steam + second + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}, true)} << cyberExe
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+        << steam + second + Tree{libraryFolders(Native, {QStringLiteral("@/games/SteamLibrary")}, true)} << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
     QTest::newRow("second library reached through a link")
         << steam + second + Tree{QStringLiteral("lib -> games/SteamLibrary"),
-                                 libraryFolders(Native, {QStringLiteral("~/lib")})}
+                                 libraryFolders(Native, {QStringLiteral("@/lib")})}
         << QStringLiteral("lib/steamapps/common/Cyberpunk 2077/bin/game.exe")
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
     QTest::newRow("second library listed in another case than it has")
-        << steam + second + Tree{libraryFolders(Native, {QStringLiteral("~/Games/steamLIBRARY")})} << cyberExe
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+        << steam + second + Tree{libraryFolders(Native, {QStringLiteral("@/Games/steamLIBRARY")})} << cyberExe
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
     QTest::newRow("second library listed twice, through a link and in another case")
         << steam + second
                + Tree{QStringLiteral("lib -> games/SteamLibrary"),
-                      libraryFolders(Native, {QStringLiteral("~/lib"), QStringLiteral("~/GAMES/SteamLibrary")})}
+                      libraryFolders(Native, {QStringLiteral("@/lib"), QStringLiteral("@/GAMES/SteamLibrary")})}
         << cyberExe
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\"");
     QTest::newRow("second library with SteamApps")
         << steam + Tree{QString(Lib2 + QLatin1String("/SteamApps/")),
                         manifest(QString(Lib2 + QLatin1String("/x")), QStringLiteral("1091500"),
@@ -474,22 +418,22 @@ void TestSteam::findsGames_data()
                             .replace(QLatin1String("/x/steamapps/"), QLatin1String("/SteamApps/")),
                         file(QString(Lib2 + QLatin1String("/SteamApps/common/Cyberpunk 2077/bin/game.exe")),
                              QStringLiteral("MZ")),
-                        libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")})}
+                        libraryFolders(Native, {QStringLiteral("@/games/SteamLibrary")})}
         << QString(Lib2 + QLatin1String("/SteamApps/common/Cyberpunk 2077/bin/game.exe"))
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/SteamApps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/SteamApps/compatdata/1091500 proton - \"\"");
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/SteamApps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/SteamApps/compatdata/1091500 proton - \"\"");
     QTest::newRow("libraryfolders.vdf over its size limit is not read")
         << steam + second
                + Tree{file(QString(Native + QLatin1String("/steamapps/libraryfolders.vdf")),
-                           QLatin1String("\"libraryfolders\" { \"1\" { \"path\" \"~/games/SteamLibrary\" } }\n//")
+                           QLatin1String("\"libraryfolders\" { \"1\" { \"path\" \"@/games/SteamLibrary\" } }\n//")
                                + QString(1 << 20, QLatin1Char('x')))}
         << cyberExe << QStringLiteral("not found");
     QTest::newRow("second library not listed") << steam + second << cyberExe << QStringLiteral("not found");
     QTest::newRow("damaged libraryfolders.vdf hides the second library")
         << steam + second
                + Tree{file(QString(Native + QLatin1String("/steamapps/libraryfolders.vdf")),
-                           QStringLiteral("\"libraryfolders\" { \"1\" { \"path\" \"~/games/SteamLibrary\""))}
+                           QStringLiteral("\"libraryfolders\" { \"1\" { \"path\" \"@/games/SteamLibrary\""))}
         << cyberExe << QStringLiteral("not found");
     QTest::newRow("damaged libraryfolders.vdf, a game in the root still found")
         << steam + portal
@@ -499,9 +443,9 @@ void TestSteam::findsGames_data()
     // Which manifest
     QTest::newRow("manifest without name: the folder")
         << steam + game(Native, QStringLiteral("70"), QString(), QStringLiteral("Half-Life")) << program(Native, QStringLiteral("Half-Life"))
-        << QStringLiteral("70 \"Half-Life\" steam ~/.local/share/Steam library ~/.local/share/Steam "
-                          "dir ~/.local/share/Steam/steamapps/common/Half-Life "
-                          "compat ~/.local/share/Steam/steamapps/compatdata/70 proton - \"\"");
+        << QStringLiteral("70 \"Half-Life\" steam @/.local/share/Steam library @/.local/share/Steam "
+                          "dir @/.local/share/Steam/steamapps/common/Half-Life "
+                          "compat @/.local/share/Steam/steamapps/compatdata/70 proton - \"\"");
     QTest::newRow("installdir differing in case")
         << steam + Tree{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("portal 2")),
                         file(portalExe, QStringLiteral("MZ"))}
@@ -562,38 +506,38 @@ void TestSteam::findsGames_data()
     QTest::newRow("own choice: custom tool, never started")
         << steam + portal + ge + Tree{toolMapping(Native, {QStringLiteral("620=GE-Proton9-20")})} << portalExe
         << QString(portalNative
-                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+                   + QLatin1String("proton @/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
     QTest::newRow("own choice: official build, by its manifest")
         << steam + portal + proton9 + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})} << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("official build in the second library")
         << steam + portal + second
                + officialProton(Lib2, QStringLiteral("2805730"), QStringLiteral("Proton 9.0"), QStringLiteral("Proton 9.0 (Beta)"))
-               + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
+               + Tree{libraryFolders(Native, {QStringLiteral("@/games/SteamLibrary")}),
                       toolMapping(Native, {QStringLiteral("620=proton_9")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/games/SteamLibrary/steamapps/common/Proton 9.0 (Beta) \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/games/SteamLibrary/steamapps/common/Proton 9.0 (Beta) \"Proton 9.0\""));
     QTest::newRow("official build without manifest, by its folder")
         << steam + portal
                + officialProton(Native, QStringLiteral("1493710"), QString(), QStringLiteral("Proton - Experimental"), false)
                + Tree{toolMapping(Native, {QStringLiteral("620=proton_experimental")})}
         << portalExe
         << QString(portalNative
-                   + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton - Experimental \"Proton - Experimental\""));
+                   + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton - Experimental \"Proton - Experimental\""));
     QTest::newRow("own choice over the default")
         << steam + portal + ge + proton9 + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"))
                + Tree{toolMapping(Native, {QStringLiteral("0=proton_9"), QStringLiteral("620=GE-Proton9-20")})}
         << portalExe
         << QString(portalNative
-                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+                   + QLatin1String("proton @/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
     QTest::newRow("default for a game that ran under Proton")
         << steam + portal + ge + proton9 + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"))
                + Tree{toolMapping(Native, {QStringLiteral("0=proton_9"), QStringLiteral("440=GE-Proton9-20")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("default for a Windows game that never ran")
         << steam + portal + proton9 + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})} << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     const Tree linuxPortal{manifest(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2")),
                            file(portalExe, QStringLiteral("\x7f" "ELF"))};
     QTest::newRow("default is not for a Linux game")
@@ -602,7 +546,7 @@ void TestSteam::findsGames_data()
         << portalExe << QString(portalNative + QLatin1String("proton - \"\" (native)"));
     QTest::newRow("a Linux game with Proton chosen for it")
         << steam + linuxPortal + proton9 + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})} << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("a Linux game in Steam's Linux runtime")
         << steam + linuxPortal + Tree{toolMapping(Native, {QStringLiteral("620=steamlinuxruntime_sniper")})}
         << portalExe << QString(portalNative + QLatin1String("proton - \"\" (native)"));
@@ -622,45 +566,45 @@ void TestSteam::findsGames_data()
                + customTool(Native, QStringLiteral("my-folder"), QStringLiteral("Custom-Id"), QStringLiteral("My Proton"))
                + Tree{toolMapping(Native, {QStringLiteral("620=Custom-Id")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/my-folder \"My Proton\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/compatibilitytools.d/my-folder \"My Proton\""));
     // The prefix records only the last run: Steam's choice is the next.
     QTest::newRow("Steam's choice wins over the prefix records")
         << steam + portal + ge + proton9
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton9-20"),
-                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
+                           QStringLiteral("@/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
                + Tree{toolMapping(Native, {QStringLiteral("620=proton_9")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("Steam's default wins over the prefix records")
         << steam + portal + ge + proton9
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton9-20"),
-                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
+                           QStringLiteral("@/.local/share/Steam/compatibilitytools.d/GE-Proton9-20"))
                + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("prefix records name an official build")
         << steam + portal + proton9
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("9.0-203"),
-                           QStringLiteral("~/.local/share/Steam/steamapps/common/Proton 9.0"))
+                           QStringLiteral("@/.local/share/Steam/steamapps/common/Proton 9.0"))
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("prefix records of an old build (dist/), by its folder")
         << steam + portal
                + Tree{file(QStringLiteral("old/Proton 4.11/proton"), QStringLiteral("#!/usr/bin/env python3"))}
-               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("4.11-13"), QStringLiteral("~/old/Proton 4.11"),
+               + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("4.11-13"), QStringLiteral("@/old/Proton 4.11"),
                            QStringLiteral("dist"))
-        << portalExe << QString(portalNative + QLatin1String("proton ~/old/Proton 4.11 \"Proton 4.11\""));
+        << portalExe << QString(portalNative + QLatin1String("proton @/old/Proton 4.11 \"Proton 4.11\""));
     QTest::newRow("prefix records of a removed build: Steam's choice")
         << steam + portal + proton9
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton8-1"),
-                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton8-1"))
+                           QStringLiteral("@/.local/share/Steam/compatibilitytools.d/GE-Proton8-1"))
                + Tree{toolMapping(Native, {QStringLiteral("0=proton_9")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("prefix records of a removed build, no choice: the recorded version")
         << steam + portal
                + ranPrefix(Native, QStringLiteral("620"), QStringLiteral("GE-Proton8-1"),
-                           QStringLiteral("~/.local/share/Steam/compatibilitytools.d/GE-Proton8-1"))
+                           QStringLiteral("@/.local/share/Steam/compatibilitytools.d/GE-Proton8-1"))
         << portalExe << QString(portalNative + QLatin1String("proton - \"GE-Proton8-1\""));
     QTest::newRow("damaged config.vdf: no choice")
         << steam + portal + proton9
@@ -674,26 +618,26 @@ void TestSteam::findsGames_data()
                            QStringLiteral("\"InstallConfigStore\" { \"Software\" { \"valve\" { \"steam\" { "
                                           "\"CompatToolMapping\" { \"620\" { \"name\" \"proton_9\" } } } } } }"))}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     // Where compatibility tools are registered. The system's folders are
-    // ~/sys/... here, STEAM_EXTRA_COMPAT_TOOLS_PATHS ~/extra/a:~/extra/b.
+    // @/sys/... here, STEAM_EXTRA_COMPAT_TOOLS_PATHS @/extra/a:@/extra/b.
     const auto chosen = [&](const QString &tool) { return steam + portal + Tree{toolMapping(Native, {QString(QLatin1String("620=") + tool)})}; };
     QTest::newRow("tool in the system's folder")
         << chosen(QStringLiteral("proton-ge-custom"))
                + toolIn(QStringLiteral("sys/compatibilitytools.d"), QStringLiteral("proton-ge-custom"),
                         QStringLiteral("proton-ge-custom"), QStringLiteral("Proton-GE (system)"))
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/sys/compatibilitytools.d/proton-ge-custom \"Proton-GE (system)\""));
+        << QString(portalNative + QLatin1String("proton @/sys/compatibilitytools.d/proton-ge-custom \"Proton-GE (system)\""));
     QTest::newRow("tool in STEAM_EXTRA_COMPAT_TOOLS_PATHS")
         << chosen(QStringLiteral("Proton-Tkg"))
                + toolIn(QStringLiteral("extra/b"), QStringLiteral("tkg"), QStringLiteral("Proton-Tkg"), QStringLiteral("Tkg"))
-        << portalExe << QString(portalNative + QLatin1String("proton ~/extra/b/tkg \"Tkg\""));
+        << portalExe << QString(portalNative + QLatin1String("proton @/extra/b/tkg \"Tkg\""));
     QTest::newRow("tool in ~/.steam/root/compatibilitytools.d, not the Steam folder")
         << Tree{QString(Native + QLatin1String("/steamapps/")), toolMapping(Native, {QStringLiteral("620=GE-Proton9-20")})}
                + portal
                + toolIn(QStringLiteral(".steam/root/compatibilitytools.d"), QStringLiteral("GE"),
                         QStringLiteral("GE-Proton9-20"), QStringLiteral("GE from root"))
-        << portalExe << QString(portalNative + QLatin1String("proton ~/.steam/root/compatibilitytools.d/GE \"GE from root\""));
+        << portalExe << QString(portalNative + QLatin1String("proton @/.steam/root/compatibilitytools.d/GE \"GE from root\""));
     QTest::newRow("the Steam folder's tool wins a name over the system's and the extra ones")
         << chosen(QStringLiteral("GE-Proton9-20")) + ge
                + toolIn(QStringLiteral("sys/compatibilitytools.d"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"),
@@ -701,12 +645,12 @@ void TestSteam::findsGames_data()
                + toolIn(QStringLiteral("extra/a"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"),
                         QStringLiteral("extra GE"))
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton 9-20\""));
     QTest::newRow("the later extra folder wins a name over the earlier")
         << chosen(QStringLiteral("GE-Proton9-20"))
                + toolIn(QStringLiteral("extra/a"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"), QStringLiteral("a"))
                + toolIn(QStringLiteral("extra/b"), QStringLiteral("GE"), QStringLiteral("GE-Proton9-20"), QStringLiteral("b"))
-        << portalExe << QString(portalNative + QLatin1String("proton ~/extra/b/GE \"b\""));
+        << portalExe << QString(portalNative + QLatin1String("proton @/extra/b/GE \"b\""));
     QTest::newRow("manifest directly in compatibilitytools.d, install_path relative")
         << chosen(QStringLiteral("proton-cachyos"))
                + Tree{file(QString(Native + QLatin1String("/compatibilitytools.d/proton-cachyos.vdf")),
@@ -716,14 +660,14 @@ void TestSteam::findsGames_data()
                            QStringLiteral("#!/usr/bin/env python3"))}
         << portalExe
         << QString(portalNative
-                   + QLatin1String("proton ~/.local/share/Steam/compatibilitytools.d/proton-cachyos-slr \"Proton CachyOS\""));
+                   + QLatin1String("proton @/.local/share/Steam/compatibilitytools.d/proton-cachyos-slr \"Proton CachyOS\""));
     QTest::newRow("manifest directly in the system's folder, install_path absolute")
         << chosen(QStringLiteral("proton-cachyos"))
                + Tree{file(QStringLiteral("sys/compatibilitytools.d/proton-cachyos.vdf"),
                            toolManifest(QStringLiteral("proton-cachyos"), QStringLiteral("Proton CachyOS"),
-                                        QStringLiteral("~/opt/proton-cachyos"))),
+                                        QStringLiteral("@/opt/proton-cachyos"))),
                       file(QStringLiteral("opt/proton-cachyos/proton"), QStringLiteral("#!/usr/bin/env python3"))}
-        << portalExe << QString(portalNative + QLatin1String("proton ~/opt/proton-cachyos \"Proton CachyOS\""));
+        << portalExe << QString(portalNative + QLatin1String("proton @/opt/proton-cachyos \"Proton CachyOS\""));
     QTest::newRow("a Flatpak Steam does not see the system's tools")
         << Tree{QString(Flatpak + QLatin1String("/steamapps/")),
                 toolMapping(Flatpak, {QStringLiteral("620=proton-ge-custom")})}
@@ -731,17 +675,17 @@ void TestSteam::findsGames_data()
                + toolIn(QStringLiteral("sys/compatibilitytools.d"), QStringLiteral("proton-ge-custom"),
                         QStringLiteral("proton-ge-custom"), QStringLiteral("Proton-GE (system)"))
         << program(Flatpak, QStringLiteral("Portal 2"))
-        << QStringLiteral("620 \"Portal 2\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
-                          "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
-                          "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2 "
-                          "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/620 "
+        << QStringLiteral("620 \"Portal 2\" steam @/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
+                          "library @/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                          "dir @/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Portal 2 "
+                          "compat @/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/620 "
                           "proton - \"proton-ge-custom\"");
 
     // Files that are there and cannot be read, where they decide.
     QTest::newRow("config.vdf that cannot be read, for a Windows game")
         << steam + portal + proton9 + Tree{QString(Native + QLatin1String("/config/config.vdf !"))} << portalExe
-        << QStringLiteral("cannot read ~/.local/share/Steam/config/config.vdf (Input/output error) for \"Portal 2\" "
-                          "dir ~/.local/share/Steam/steamapps/common/Portal 2");
+        << QStringLiteral("cannot read @/.local/share/Steam/config/config.vdf (Input/output error) for \"Portal 2\" "
+                          "dir @/.local/share/Steam/steamapps/common/Portal 2");
     QTest::newRow("config.vdf that cannot be read, for a Linux game that never ran under Proton")
         << steam + linuxPortal + Tree{QString(Native + QLatin1String("/config/config.vdf !"))} << portalExe
         << QString(portalNative + QLatin1String("proton - \"\" (native)"));
@@ -749,25 +693,25 @@ void TestSteam::findsGames_data()
         << steam + portal + Tree{QString(Native + QLatin1String("/steamapps/compatdata/620/pfx/")),
                                  QString(Native + QLatin1String("/steamapps/compatdata/620/config_info !"))}
         << portalExe
-        << QStringLiteral("cannot read ~/.local/share/Steam/steamapps/compatdata/620/config_info (Input/output error) "
-                          "for \"Portal 2\" dir ~/.local/share/Steam/steamapps/common/Portal 2");
+        << QStringLiteral("cannot read @/.local/share/Steam/steamapps/compatdata/620/config_info (Input/output error) "
+                          "for \"Portal 2\" dir @/.local/share/Steam/steamapps/common/Portal 2");
     QTest::newRow("config_info that cannot be read, when Steam's choice decides")
         << steam + portal + proton9
                + Tree{QString(Native + QLatin1String("/steamapps/compatdata/620/pfx/")),
                       QString(Native + QLatin1String("/steamapps/compatdata/620/config_info !")),
                       toolMapping(Native, {QStringLiteral("620=proton_9")})}
         << portalExe
-        << QString(portalNative + QLatin1String("proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
+        << QString(portalNative + QLatin1String("proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\""));
     QTest::newRow("compatibilitytool.vdf that cannot be read, a tool not found otherwise chosen")
         << chosen(QStringLiteral("GE-Proton9-20"))
                + Tree{QString(Native + QLatin1String("/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf !"))}
         << portalExe
-        << QStringLiteral("cannot read ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf "
-                          "(Input/output error) for \"Portal 2\" dir ~/.local/share/Steam/steamapps/common/Portal 2");
+        << QStringLiteral("cannot read @/.local/share/Steam/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf "
+                          "(Input/output error) for \"Portal 2\" dir @/.local/share/Steam/steamapps/common/Portal 2");
     QTest::newRow("libraryfolders.vdf that cannot be read, a path shaped like a library's")
         << steam + second + Tree{QString(Native + QLatin1String("/steamapps/libraryfolders.vdf !"))} << cyberExe
-        << QStringLiteral("cannot read ~/.local/share/Steam/steamapps/libraryfolders.vdf (Input/output error) for "
-                          "\"Cyberpunk 2077\" dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077");
+        << QStringLiteral("cannot read @/.local/share/Steam/steamapps/libraryfolders.vdf (Input/output error) for "
+                          "\"Cyberpunk 2077\" dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077");
     QTest::newRow("libraryfolders.vdf that cannot be read, a path elsewhere")
         << steam + Tree{QString(Native + QLatin1String("/steamapps/libraryfolders.vdf !")),
                         file(QStringLiteral("Games/Other/other.exe"), QStringLiteral("MZ"))}
@@ -775,20 +719,20 @@ void TestSteam::findsGames_data()
     QTest::newRow("manifest that cannot be read, no other naming the folder")
         << steam + Tree{QString(Native + QLatin1String("/steamapps/appmanifest_620.acf !")), file(portalExe, QStringLiteral("MZ"))}
         << portalExe
-        << QStringLiteral("cannot read ~/.local/share/Steam/steamapps/appmanifest_620.acf (Input/output error) for "
-                          "\"Portal 2\" dir ~/.local/share/Steam/steamapps/common/Portal 2");
+        << QStringLiteral("cannot read @/.local/share/Steam/steamapps/appmanifest_620.acf (Input/output error) for "
+                          "\"Portal 2\" dir @/.local/share/Steam/steamapps/common/Portal 2");
     QTest::newRow("manifest that cannot be read, another naming the folder")
         << steam + portal + Tree{QString(Native + QLatin1String("/steamapps/appmanifest_400.acf !"))} << portalExe
         << QString(portalNative + QLatin1String("proton - \"\""));
 
     // Non-Steam games added to Steam: a prefix named by the 32-bit id, the
     // game started by the 64-bit one.
-    const QString otherGame = QStringLiteral("~/Games/Other Game/other.exe");
+    const QString otherGame = QStringLiteral("@/Games/Other Game/other.exe");
     const Tree other{file(QStringLiteral("Games/Other Game/other.exe"), QStringLiteral("MZ")),
                      QString(Native + QLatin1String("/steamapps/compatdata/2588679773/pfx/"))};
     const QString otherFound = QStringLiteral(
-        "2588679773 \"Other Game\" steam ~/.local/share/Steam library ~/.local/share/Steam dir ~/Games/Other Game "
-        "compat ~/.local/share/Steam/steamapps/compatdata/2588679773 proton ");
+        "2588679773 \"Other Game\" steam @/.local/share/Steam library @/.local/share/Steam dir @/Games/Other Game "
+        "compat @/.local/share/Steam/steamapps/compatdata/2588679773 proton ");
     QTest::newRow("non-Steam game run with Proton")
         << steam + other + proton9
                + Tree{shortcuts(Native, QStringLiteral("12345678"),
@@ -796,7 +740,7 @@ void TestSteam::findsGames_data()
                       toolMapping(Native, {QStringLiteral("2588679773=proton_9")})}
         << QStringLiteral("Games/Other Game/other.exe")
         << QString(otherFound
-                   + QLatin1String("~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" started as "
+                   + QLatin1String("@/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" started as "
                                    "11118294964885258240"));
     QTest::newRow("non-Steam game without a tool of its own: Steam runs it as it is")
         << steam + other + proton9
@@ -808,12 +752,12 @@ void TestSteam::findsGames_data()
     QTest::newRow("non-Steam game among others, its program not quoted")
         << steam + other + proton9
                + Tree{shortcuts(Native, QStringLiteral("12345678"),
-                                {{-1, QStringLiteral("Another"), QStringLiteral("~/Games/Another/a.exe")},
+                                {{-1, QStringLiteral("Another"), QStringLiteral("@/Games/Another/a.exe")},
                                  {-1706287523, QStringLiteral("Other Game"), otherGame, true}}),
                       toolMapping(Native, {QStringLiteral("2588679773=proton_9")})}
         << QStringLiteral("Games/Other Game/other.exe")
         << QString(otherFound
-                   + QLatin1String("~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" started as "
+                   + QLatin1String("@/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" started as "
                                    "11118294964885258240"));
     QTest::newRow("older shortcuts.vdf: lower-case keys, the id from program and name")
         << steam + proton9
@@ -821,9 +765,9 @@ void TestSteam::findsGames_data()
                                 {{std::nullopt, QStringLiteral("Old Game"), QStringLiteral("/opt/Old Game/old.exe"), false, true}}),
                       toolMapping(Native, {QStringLiteral("2595823972=proton_9")})}
         << QStringLiteral("/opt/Old Game/old.exe")
-        << QStringLiteral("2595823972 \"Old Game\" steam ~/.local/share/Steam library ~/.local/share/Steam "
-                          "dir /opt/Old Game compat ~/.local/share/Steam/steamapps/compatdata/2595823972 "
-                          "proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" "
+        << QStringLiteral("2595823972 \"Old Game\" steam @/.local/share/Steam library @/.local/share/Steam "
+                          "dir /opt/Old Game compat @/.local/share/Steam/steamapps/compatdata/2595823972 "
+                          "proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\" "
                           "started as 11148979065946374144");
     QTest::newRow("damaged shortcuts.vdf")
         << steam + other
@@ -834,17 +778,17 @@ void TestSteam::findsGames_data()
     QTest::newRow("shortcuts.vdf that cannot be read, for a Windows program")
         << steam + other + Tree{QString(Native + QLatin1String("/userdata/12345678/config/shortcuts.vdf !"))}
         << QStringLiteral("Games/Other Game/other.exe")
-        << QStringLiteral("cannot read ~/.local/share/Steam/userdata/12345678/config/shortcuts.vdf (Input/output "
-                          "error) for \"Other Game\" dir ~/Games/Other Game");
+        << QStringLiteral("cannot read @/.local/share/Steam/userdata/12345678/config/shortcuts.vdf (Input/output "
+                          "error) for \"Other Game\" dir @/Games/Other Game");
     QTest::newRow("prefix left in another library")
         << steam + second + proton9 + ranPrefix(Native, QStringLiteral("1091500"), QStringLiteral("9.0-203"))
-               + Tree{libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
+               + Tree{libraryFolders(Native, {QStringLiteral("@/games/SteamLibrary")}),
                       toolMapping(Native, {QStringLiteral("0=proton_9")})}
         << cyberExe
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/.local/share/Steam/steamapps/compatdata/1091500 "
-                          "proton ~/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\"");
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/.local/share/Steam/steamapps/compatdata/1091500 "
+                          "proton @/.local/share/Steam/steamapps/common/Proton 9.0 \"Proton 9.0\"");
 }
 
 void TestSteam::findsGames()
@@ -914,9 +858,9 @@ void TestSteam::namesClosedFolders()
         QSKIP("root cannot drop its privileges here");
     QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
     QCOMPARE(QString::fromUtf8(r.out),
-             QString(QLatin1String("cannot read ~/.local/share/Steam") + closed
+             QString(QLatin1String("cannot read @/.local/share/Steam") + closed
                      + QLatin1String(" (Permission denied) for \"Portal 2\" dir "
-                                     "~/.local/share/Steam/steamapps/common/Portal 2")));
+                                     "@/.local/share/Steam/steamapps/common/Portal 2")));
 #else
     QSKIP("POSIX permissions");
 #endif
@@ -928,20 +872,20 @@ void TestSteam::findsApps_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("in the root") << QStringLiteral("620")
-                                 << QStringLiteral("620 \"Portal 2\" steam ~/.local/share/Steam library ~/.local/share/Steam "
-                                                   "dir ~/.local/share/Steam/steamapps/common/Portal 2 "
-                                                   "compat ~/.local/share/Steam/steamapps/compatdata/620 "
-                                                   "proton ~/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton9-20\"");
+                                 << QStringLiteral("620 \"Portal 2\" steam @/.local/share/Steam library @/.local/share/Steam "
+                                                   "dir @/.local/share/Steam/steamapps/common/Portal 2 "
+                                                   "compat @/.local/share/Steam/steamapps/compatdata/620 "
+                                                   "proton @/.local/share/Steam/compatibilitytools.d/GE-Proton9-20 \"GE-Proton9-20\"");
     QTest::newRow("in the second library")
         << QStringLiteral("1091500")
-        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam ~/.local/share/Steam library ~/games/SteamLibrary "
-                          "dir ~/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
-                          "compat ~/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\" (native)");
+        << QStringLiteral("1091500 \"Cyberpunk 2077\" steam @/.local/share/Steam library @/games/SteamLibrary "
+                          "dir @/games/SteamLibrary/steamapps/common/Cyberpunk 2077 "
+                          "compat @/games/SteamLibrary/steamapps/compatdata/1091500 proton - \"\" (native)");
     QTest::newRow("in the flatpak") << QStringLiteral("70")
-                                    << QStringLiteral("70 \"Half-Life\" steam ~/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
-                                                      "library ~/.var/app/com.valvesoftware.Steam/.local/share/Steam "
-                                                      "dir ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Half-Life "
-                                                      "compat ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/70 "
+                                    << QStringLiteral("70 \"Half-Life\" steam @/.var/app/com.valvesoftware.Steam/.local/share/Steam (flatpak) "
+                                                      "library @/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                                                      "dir @/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Half-Life "
+                                                      "compat @/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/70 "
                                                       "proton - \"\" (native)");
     QTest::newRow("not installed") << QStringLiteral("400") << QStringLiteral("not found");
     QTest::newRow("not an app id") << QStringLiteral("../620") << QStringLiteral("not found");
@@ -956,7 +900,7 @@ void TestSteam::findsApps()
     QVERIFY(home.build(Tree{QString(Native + QLatin1String("/steamapps/")),
                             QString(Flatpak + QLatin1String("/steamapps/")),
                             QString(Lib2 + QLatin1String("/steamapps/")),
-                            libraryFolders(Native, {QStringLiteral("~/games/SteamLibrary")}),
+                            libraryFolders(Native, {QStringLiteral("@/games/SteamLibrary")}),
                             toolMapping(Native, {QStringLiteral("620=GE-Proton9-20")})}
                        + game(Native, QStringLiteral("620"), QStringLiteral("Portal 2"), QStringLiteral("Portal 2"))
                        + game(Lib2, QStringLiteral("1091500"), QStringLiteral("Cyberpunk 2077"),

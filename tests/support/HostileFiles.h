@@ -7,6 +7,8 @@
 // forever or abort the program fails the test instead of hanging it.
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -168,6 +170,20 @@ struct ChildResult {
     QByteArray out;
     int signal = 0; // for Died by a signal
 };
+
+// Makes `root` and everything below it `owner`'s, for a child that drops to
+// that user and must meet permissions as the files' owner meets them.
+inline bool giveTo(const QString &root, uid_t owner)
+{
+    if (::chown(QFile::encodeName(root).constData(), owner, owner) != 0)
+        return false;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (::lchown(QFile::encodeName(it.next()).constData(), owner, owner) != 0)
+            return false;
+    return true;
+}
 
 // Runs `call` in a forked child and hands back what it returned. With
 // `asNobody`, a child of root first becomes user Nobody.

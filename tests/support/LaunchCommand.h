@@ -4,9 +4,10 @@
 // (shell scripts that note what they received and when they started), and
 // a run of the built command with the environment of the test's making.
 
+#include "support/StandIn.h"
+
 #include <QDir>
 #include <QList>
-#include <QPair>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 struct CommandRun {
     int exitCode = -1;
@@ -54,61 +53,35 @@ public:
         return QFile::setPermissions(file, permissions);
     }
 
-    // A program that notes one line per start in records/<its name>.<pid>:
-    // the time it started (ns since the epoch), its folder, the variables a
-    // runner sets and its arguments; then runs `body`.
+    // A stand-in that records each start (see StandIn.h) in records(), then
+    // runs `body`.
     bool writeRecorder(const QString &relative, const QByteArray &body = QByteArray()) const
     {
-        const QByteArray rec = QFile::encodeName(records());
-        const QByteArray script =
-            "#!/bin/sh\n"
-            "r='" + rec + "'/\"${0##*/}\"\n"
-            "{\n"
-            "  printf 'start=%s cwd=%s WINEPREFIX=%s STEAM_COMPAT_DATA_PATH=%s args:' \"$(date +%s%N)\" "
-            "\"$(pwd -P)\" \"${WINEPREFIX-}\" \"${STEAM_COMPAT_DATA_PATH-}\"\n"
-            "  for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-            "  printf '\\n'\n"
-            "} > \"$r.$$.part\"\n"
-            "mv \"$r.$$.part\" \"$r.$$\"\n"
-            + body;
-        return write(relative, script);
+        return StandIn::write(at(relative), records(), body, "\"${0##*/}\"", executable);
     }
 
-    // What the starts of program `name` noted: the start time (ns since the
-    // epoch) and the rest of the line, oldest first.
-    QList<QPair<qint64, QString>> startRecords(const QString &name) const
-    {
-        QList<QPair<qint64, QString>> found;
-        const QStringList files = QDir(records()).entryList({name + QLatin1String(".*")}, QDir::Files);
-        for (const QString &file : files) {
-            if (file.endsWith(QLatin1String(".part")) || file.count(QLatin1Char('.')) != name.count(QLatin1Char('.')) + 1)
-                continue;
-            QFile in(records() + QLatin1Char('/') + file);
-            if (!in.open(QIODevice::ReadOnly))
-                continue;
-            const QString line = QString::fromUtf8(in.readAll()).trimmed();
-            const qsizetype space = line.indexOf(QLatin1Char(' '));
-            found.append({line.mid(6, space - 6).toLongLong(), line.mid(space + 1)});
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    // The lines the starts of program `name` noted, oldest first, without
-    // their start times.
+    // The starts of program `name`, oldest first, each as "cwd=<folder>
+    // WINEPREFIX=<prefix> STEAM_COMPAT_DATA_PATH=<folder> args: [<argument>]...".
     QStringList starts(const QString &name) const
     {
         QStringList lines;
-        for (const auto &entry : startRecords(name))
-            lines << entry.second;
+        for (const StandIn::Start &start : StandIn::starts(records(), name)) {
+            QString line = QLatin1String("cwd=") + start.cwd + QLatin1String(" WINEPREFIX=")
+                           + start.environment.value(QStringLiteral("WINEPREFIX"))
+                           + QLatin1String(" STEAM_COMPAT_DATA_PATH=")
+                           + start.environment.value(QStringLiteral("STEAM_COMPAT_DATA_PATH")) + QLatin1String(" args:");
+            for (const QString &argument : start.arguments)
+                line += QLatin1String(" [") + argument + QLatin1Char(']');
+            lines << line;
+        }
         return lines;
     }
 
     // When program `name` first started, in ns since the epoch; 0: never.
     qint64 startTime(const QString &name) const
     {
-        const QList<QPair<qint64, QString>> found = startRecords(name);
-        return found.isEmpty() ? 0 : found.constFirst().first;
+        const QList<StandIn::Start> found = StandIn::starts(records(), name);
+        return found.isEmpty() ? 0 : found.constFirst().start;
     }
 
     // The environment of a run: a home of the test's own, the stand-ins

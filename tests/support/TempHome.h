@@ -3,6 +3,8 @@
 // A temporary home for the launchers' files a test writes: "@" in a path
 // or in a file's bytes stands for the home itself.
 
+#include "support/LauncherTree.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,9 @@ public:
         const QByteArray data = QByteArray(bytes).replace('@', QFile::encodeName(path()));
         return out.write(data) == data.size();
     }
+
+    // Writes the files, folders and links of `tree` (see LauncherTree.h).
+    bool build(const Tree &tree) const { return LauncherTree::build(path(), tree); }
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 #include "platform/DiskFile.h"
 #include "platform/SpecialFolder.h"
 #include "support/HostileFiles.h"
+#include "support/TestFiles.h"
 #include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
@@ -43,18 +44,6 @@ QByteArray varnFile(const QByteArray &version)
     text += "[Trainer]\nTrainerLaunchesGame=true\nPath=/t/trainer.exe\nSwitch=/fly\n"
             "[Game]\nLaunchGameFirst=true\nPath=/g/game.exe\nSwitch=-window\n";
     return text;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Everything the user could see or Save could write, to show that a

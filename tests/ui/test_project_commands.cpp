@@ -4,6 +4,7 @@
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
 #include "support/FakeNotifications.h"
+#include "support/StandIn.h"
 #include "support/WindowTest.h"
 #include "ui/frmMain.h"
 
@@ -34,18 +35,13 @@ QString cleanTitle(const QString &name = QStringLiteral("untitled"))
     return name + QStringLiteral(" - ") + Product;
 }
 
-// A program the launcher can really start: it writes its arguments, one a
-// line, next to itself so the test can see that it ran and with what.
+// A program the launcher can really start: it records its starts in
+// <folder>/records, so the test can see that it ran and with what.
 QString writeScript(const QString &folder, const QString &name)
 {
     const QString path = folder + u'/' + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.ran\"\n");
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return path;
+    const QString records = folder + QStringLiteral("/records");
+    return QDir().mkpath(records) && StandIn::write(path, records) ? path : QString();
 }
 
 QString writePlainFile(const QString &folder, const QString &name)
@@ -590,6 +586,7 @@ private slots:
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QCOMPARE(QApplication::focusWidget(), edit);
+        // A fixed wait: no check follows the window's return.
         QTest::qWait(50);
         QVERIFY(m_dialogs.messages.isEmpty());
 
@@ -607,6 +604,7 @@ private slots:
         m_dialogs.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), box(QStringLiteral("txtTrainerPath")));
+        // A fixed wait: no check of the skipped field follows.
         QTest::qWait(50);
         QVERIFY(m_dialogs.messages.isEmpty());
     }
@@ -731,15 +729,14 @@ private slots:
         m_window->findChild<QAction *>(QStringLiteral("mnuProjectLaunch"))->trigger();
         QVERIFY(m_dialogs.messages.isEmpty());
         // The switch reaches the trainer as one argument.
-        const QString ran = trainer + QStringLiteral(".ran");
-        QTRY_VERIFY(QFileInfo(ran).size() > 0);
-        QFile file(ran);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("/fly high\n"));
+        const QString records = m_tmp->filePath(QStringLiteral("records"));
+        QTRY_VERIFY(!StandIn::starts(records, QStringLiteral("trainer.sh")).isEmpty());
+        QCOMPARE(StandIn::starts(records, QStringLiteral("trainer.sh")).first().arguments,
+                 QStringList{QStringLiteral("/fly high")});
         if (!trainerLaunchesGame)
-            QTRY_VERIFY(QFile::exists(game + QStringLiteral(".ran")));
+            QTRY_VERIFY(!StandIn::starts(records, QStringLiteral("game.sh")).isEmpty());
         else
-            QVERIFY(!QFile::exists(game + QStringLiteral(".ran")));
+            QVERIFY(StandIn::starts(records, QStringLiteral("game.sh")).isEmpty());
 
         QTRY_COMPARE_WITH_TIMEOUT(notifications.service.received().size(), told.size(), 20000);
         const QList<ReceivedNotification> received = notifications.service.received();
