@@ -141,11 +141,11 @@ Runner::TrainerStart trainerStartFromKey(const QString &key)
 
 // A number of seconds as stored, held to what the launch accepts; a value
 // that is no number keeps the default.
-int secondsFrom(const QString &text, int fallback, int lowest, int highest)
+int secondsFrom(const QString &text, int fallback, SecondsRange range)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return ok ? qBound(lowest, value, highest) : fallback;
+    return ok ? qBound(range.minimum, value, range.maximum) : fallback;
 }
 
 void writeLaunchSection(INIFile::Batch &batch, const Runner::Settings &launch)
@@ -453,8 +453,8 @@ Opened openFile(const QString &fileName)
         trainerMethod = Runner::Method::Automatic;
     launch.trainer = {trainerMethod, values[12], values[13], QString()};
     launch.trainerStart = trainerStartFromKey(values[14]);
-    launch.delaySeconds = secondsFrom(values[15], launch.delaySeconds, 1, 600);
-    launch.waitLimitSeconds = secondsFrom(values[16], launch.waitLimitSeconds, 1, 3600);
+    launch.delaySeconds = secondsFrom(values[15], launch.delaySeconds, DelayRange);
+    launch.waitLimitSeconds = secondsFrom(values[16], launch.waitLimitSeconds, WaitLimitRange);
     launch.closeTrainerWithGame = readBoolean(values[17]);
     setLaunchSettings(launch);
     rememberOrigin(fileName, stamp);

@@ -18,6 +18,16 @@ inline constexpr qint16 False = 0;
 
 inline constexpr const char *Untitled = "untitled";
 
+// The seconds the document keeps for the trainer's delay and for the
+// longest wait for the game: a number read from a file is held to them, and
+// the settings dialog offers no other.
+struct SecondsRange {
+    int minimum;
+    int maximum;
+};
+inline constexpr SecondsRange DelayRange{1, 600};
+inline constexpr SecondsRange WaitLimitRange{1, 3600};
+
 // openFile results.
 enum class OpenResult : qint16 {
     Ok = 0,

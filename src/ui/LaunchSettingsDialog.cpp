@@ -1,5 +1,6 @@
 #include "ui/LaunchSettingsDialog.h"
 
+#include "document/SFile.h"
 #include "ui/ScreenFit.h"
 #include "ui_LaunchSettingsDialog.h"
 
@@ -15,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// The ranges the document keeps when it reads these numbers back.
-constexpr int kDelayMinimum = 1;
-constexpr int kDelayMaximum = 600;
-constexpr int kWaitLimitMinimum = 1;
-constexpr int kWaitLimitMaximum = 3600;
 
 // The folder a browse starts in: the nearest existing one to what the
 // field names, else the home folder.
@@ -229,12 +224,13 @@ void LaunchSettingsDialog::buildRefusal()
 
 void LaunchSettingsDialog::buildTrainerStart()
 {
-    const auto seconds = [](QRadioButton *option, QSpinBox *spin, int minimum, int maximum) {
-        spin->setRange(minimum, maximum);
+    // The ranges the document keeps when it reads these numbers back.
+    const auto seconds = [](QRadioButton *option, QSpinBox *spin, SFile::SecondsRange range) {
+        spin->setRange(range.minimum, range.maximum);
         spin->setAccessibleName(option->text().remove(QLatin1Char('&')));
     };
-    seconds(ui->optAfterDelay, ui->spnDelay, kDelayMinimum, kDelayMaximum);
-    seconds(ui->optWhenRunning, ui->spnWaitLimit, kWaitLimitMinimum, kWaitLimitMaximum);
+    seconds(ui->optAfterDelay, ui->spnDelay, SFile::DelayRange);
+    seconds(ui->optWhenRunning, ui->spnWaitLimit, SFile::WaitLimitRange);
     for (QRadioButton *option : {ui->optAutomatic, ui->optWithGame, ui->optAfterDelay, ui->optWhenRunning})
         connect(option, &QRadioButton::toggled, this, &LaunchSettingsDialog::refreshTrainerStart);
 }
