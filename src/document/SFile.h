@@ -144,5 +144,8 @@ QString installedLaunchCommand();
 // The message that tells the user why a launch did not happen; empty for
 // Ok and Busy.
 QString launchMessage(const Launched &launched);
+// The message that tells the user why `program` did not start: a launch's,
+// and any other start's (the updater's).
+QString startFailedMessage(const QString &program, const Failure &failure);
 
 } // namespace SFile

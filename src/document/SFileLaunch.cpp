@@ -163,9 +163,7 @@ QString launchMessage(const Launched &launched)
         return QCoreApplication::translate("frmMain", "The game path you have doesn't exist!");
     case LaunchResult::GameFailed:
     case LaunchResult::TrainerFailed:
-        //: %1 the program's path, %2 why it could not be started.
-        return QCoreApplication::translate("frmMain", "Could not start %1:\n%2")
-            .arg(launched.program, launched.failure.reason);
+        return startFailedMessage(launched.program, launched.failure);
     case LaunchResult::Refused:
         return launched.failure.reason;
     case LaunchResult::Ok:
@@ -173,6 +171,13 @@ QString launchMessage(const Launched &launched)
         break;
     }
     return QString();
+}
+
+QString startFailedMessage(const QString &program, const Failure &failure)
+{
+    //: %1 the program's path, %2 why it could not be started.
+    return QCoreApplication::translate("frmMain", "Could not start %1:\n%2")
+        .arg(program, failure.reason);
 }
 
 } // namespace SFile
