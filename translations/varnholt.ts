@@ -22,7 +22,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/launch/main.cpp" line="+75"/>
+        <location filename="../src/launch/main.cpp" line="+76"/>
         <source>started first</source>
         <translation type="unfinished"></translation>
     </message>
@@ -62,7 +62,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+34"/>
         <source>Starts the game and the trainer of a saved VarnFile as %1&apos;s Launch does.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -101,32 +101,32 @@
 <context>
     <name>LaunchSettingsDialog</name>
     <message>
-        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+130"/>
+        <location filename="../src/ui/LaunchSettingsDialog.ui" line="+12"/>
         <source>Launch Settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+28"/>
         <source>Game</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+58"/>
         <source>&amp;Method:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+85"/>
         <source>Trainer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+58"/>
         <source>M&amp;ethod:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+139"/>
         <source>Automatic</source>
         <translation type="unfinished"></translation>
     </message>
@@ -151,50 +151,58 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location filename="../src/ui/LaunchSettingsDialog.ui" line="-189"/>
+        <location line="+143"/>
         <source>Starts:</source>
         <extracomment>Before the plain-words text of how the program will start.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-120"/>
+        <location line="+143"/>
         <source>Runs:</source>
         <extracomment>Before the command line a program will be started with.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="-95"/>
+        <location line="+28"/>
+        <location line="+128"/>
+        <location line="+28"/>
         <source>Browse...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-175"/>
+        <location line="+156"/>
         <source>Prefix folder:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-144"/>
+        <location line="+156"/>
         <source>the default prefix</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-146"/>
+        <location line="+156"/>
         <source>Browse for the prefix folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-137"/>
         <source>the game&apos;s number in Steam, as 620</source>
         <extracomment>An example of a Steam app id follows.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-10"/>
         <source>Steam app id:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+67"/>
         <source>Proton folder:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -204,63 +212,64 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location filename="../src/ui/LaunchSettingsDialog.ui" line="+188"/>
         <source>Start the trainer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>&amp;Automatic</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+10"/>
         <source>&amp;Right after the game</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+25"/>
+        <location line="+40"/>
         <source>seconds</source>
         <extracomment>After a number of seconds in a spin box.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-53"/>
         <source>After a &amp;delay of</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+40"/>
         <source>Once the game is r&amp;unning, waiting at most</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-3"/>
         <source>The trainer starts when the game&apos;s program is seen running; if it is not seen within this time, the trainer is not started.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+38"/>
         <source>&amp;Close the trainer when the game exits</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+10"/>
         <source>Shortcut</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Create S&amp;hortcut...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+7"/>
         <source>Also put one on the des&amp;ktop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+30"/>
         <source>Adds an entry that launches the saved VarnFile to the applications menu.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -270,12 +279,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../src/ui/LaunchSettingsDialog.ui" line="+31"/>
         <source>Save the VarnFile to make a shortcut to it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location filename="../src/ui/LaunchSettingsDialog.cpp" line="+110"/>
         <source>the folder of a Proton build</source>
         <translation type="unfinished"></translation>
     </message>
@@ -295,22 +304,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Choose the Folder of a Proton Build</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Choose the Wine Program</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Choose the Prefix Folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>cannot start as things are (see below)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -606,7 +615,7 @@
 <context>
     <name>SFile</name>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+233"/>
+        <location filename="../src/document/SFile.cpp" line="+215"/>
         <source>%1 * - %2</source>
         <extracomment>The window title of a changed document: %1 its name, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -626,7 +635,7 @@
 <context>
     <name>VHoltMod</name>
     <message>
-        <location filename="../src/app/VHoltMod.cpp" line="+130"/>
+        <location filename="../src/app/VHoltMod.cpp" line="+131"/>
         <source>The settings file &quot;%1&quot; cannot be used (%2). Move it out of the way, then start %3 again.</source>
         <extracomment>%1 the settings file&apos;s path, %2 what is wrong with it, %3 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -669,13 +678,6 @@ Copyright © 2026 %3</source>
     <message>
         <location line="+23"/>
         <source>The updater is missing!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>Could not start %1<byte value="xd"/>
-%2</source>
-        <extracomment>%1 the updater&apos;s path, %2 the reason.</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -922,13 +924,13 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="+188"/>
+        <location filename="../src/ui/frmMain.cpp" line="+66"/>
         <source>[UNTITLED] - %1</source>
         <extracomment>The caption for the moment before the document names the window; %1 is the product.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+76"/>
         <source>Locate Game</source>
         <translation type="unfinished"></translation>
     </message>
@@ -970,7 +972,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+394"/>
+        <location filename="../src/document/SFileLaunch.cpp" line="+158"/>
         <source>Please save your work before launching the VarnFile!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -985,14 +987,14 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+16"/>
         <source>Could not start %1:
 %2</source>
         <extracomment>%1 the program&apos;s path, %2 why it could not be started.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/ui/frmMain.cpp" line="-302"/>
+        <location filename="../src/ui/ProjectLaunch.cpp" line="+23"/>
         <source>The shortcut was put on the desktop: %1</source>
         <extracomment>%1 the entry&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -1029,7 +1031,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>%1 already exists and was not made for this VarnFile. Replace it?</source>
         <extracomment>%1 the path of a desktop entry.</extracomment>
         <translation type="unfinished"></translation>
@@ -1040,7 +1042,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+379"/>
+        <location line="+40"/>
         <source>no game chosen yet</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1050,7 +1052,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location filename="../src/ui/frmMain.cpp" line="+166"/>
         <source>Would you like to save your work before creating a new VarnFile?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1077,7 +1079,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="-263"/>
+        <location filename="../src/document/SFile.cpp" line="+140"/>
         <source>The file &quot;%1&quot; is not a VarnFile, so nothing was saved to it. Save the VarnFile under another name.</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -1089,12 +1091,12 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+140"/>
+        <location filename="../src/document/SFileLaunch.cpp" line="-85"/>
         <source>The launch options of this VarnFile need the launch command vholt-launch, which is neither in %1, beside the program, nor on the PATH. From a checkout, build it: ./scripts/run, or cmake --build build --target vholt-launch. For an installed copy, install %2 again. Or set the trainer to start right after the game under Launch Settings.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location filename="../src/document/SFile.cpp" line="+92"/>
         <source>The VarnFile &quot;%1&quot; does not exist!</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -1122,7 +1124,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-205"/>
+        <location line="-92"/>
         <source>Error %1</source>
         <extracomment>%1 the system&apos;s error number.</extracomment>
         <translation type="unfinished"></translation>

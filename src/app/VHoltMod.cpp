@@ -2,6 +2,7 @@
 
 #include "Product.h"
 #include "document/Dialogs.h"
+#include "document/SFile.h"
 #include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "platform/Process.h"
@@ -247,10 +248,7 @@ void checkForUpdate()
     const Result<void> started =
         Process::startProgram(Process::prepareProgram(updater, QString()));
     if (!started.ok())
-        //: %1 the updater's path, %2 the reason.
-        msgBox(QCoreApplication::translate("VHoltMod", "Could not start %1\r\n%2")
-                   .arg(updater, started.failure().reason),
-               Dialogs::OkExclamation);
+        msgBox(SFile::startFailedMessage(updater, started.failure()), Dialogs::OkExclamation);
 }
 
 } // namespace VHoltMod

@@ -62,6 +62,10 @@ public:
     // on true `dialog.fileName` holds the chosen full path.
     virtual bool showOpen(FileDialog &dialog) = 0;
     virtual bool showSave(FileDialog &dialog) = 0;
+    // Shows a dialog that chooses a folder, titled `dialog.title` and
+    // starting in `dialog.initDir`. Returns false when cancelled; on true
+    // `dialog.fileName` holds the chosen folder's full path.
+    virtual bool showFolder(FileDialog &dialog) = 0;
     // Shows the launch settings; false when cancelled. On true
     // `dialog.settings` holds what the user chose.
     virtual bool launchSettings(LaunchSettings &dialog) = 0;

@@ -5,12 +5,9 @@
 #include "document/Registry.h"
 #include "platform/DiskFile.h"
 #include "platform/INIFile.h"
-#include "platform/Process.h"
-#include "platform/SpecialFolder.h"
 #include "platform/VersionCompare.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QtNumeric>
 
@@ -40,10 +37,6 @@ struct Document {
 };
 
 Document g_doc;
-
-// The launch lets pending events run between its starts; a second click
-// delivered there must not start a second pair.
-bool g_launching = false;
 
 const char *const kFormatVersion = "1.0";
 
@@ -148,11 +141,11 @@ Runner::TrainerStart trainerStartFromKey(const QString &key)
 
 // A number of seconds as stored, held to what the launch accepts; a value
 // that is no number keeps the default.
-int secondsFrom(const QString &text, int fallback, int lowest, int highest)
+int secondsFrom(const QString &text, int fallback, SecondsRange range)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return ok ? qBound(lowest, value, highest) : fallback;
+    return ok ? qBound(range.minimum, value, range.maximum) : fallback;
 }
 
 void writeLaunchSection(INIFile::Batch &batch, const Runner::Settings &launch)
@@ -205,17 +198,6 @@ void rememberOrigin(const QString &fileName, const DiskFile::Stamp &file)
 {
     g_doc.originPath = fileName;
     g_doc.origin = DiskFile::Origin{file, DiskFile::linkTarget(fileName)};
-}
-
-// Runs one program and lets the events queued meanwhile through, as the
-// window expects after each start.
-Result<void> startOne(const Process::Prepared &program, qint64 *pid = nullptr)
-{
-    Process::changeToProgramFolder(program);
-    Result<void> started = Process::startProgram(program, pid);
-    if (started.ok())
-        QCoreApplication::processEvents();
-    return started;
 }
 
 } // namespace
@@ -471,130 +453,12 @@ Opened openFile(const QString &fileName)
         trainerMethod = Runner::Method::Automatic;
     launch.trainer = {trainerMethod, values[12], values[13], QString()};
     launch.trainerStart = trainerStartFromKey(values[14]);
-    launch.delaySeconds = secondsFrom(values[15], launch.delaySeconds, 1, 600);
-    launch.waitLimitSeconds = secondsFrom(values[16], launch.waitLimitSeconds, 1, 3600);
+    launch.delaySeconds = secondsFrom(values[15], launch.delaySeconds, DelayRange);
+    launch.waitLimitSeconds = secondsFrom(values[16], launch.waitLimitSeconds, WaitLimitRange);
     launch.closeTrainerWithGame = readBoolean(values[17]);
     setLaunchSettings(launch);
     rememberOrigin(fileName, stamp);
     return {OpenResult::Ok, {}};
-}
-
-Launched checkLaunch(Runner::Plan &plan)
-{
-    if (isUntitled() || getFileFlag())
-        return {LaunchResult::NotSaved, {}, {}};
-    if (!SpecialFolder::fileExists(getTrainerPath()))
-        return {LaunchResult::NoTrainer, {}, {}};
-    if (!getTrainerLaunchesGame() && !SpecialFolder::fileExists(getGamePath()))
-        return {LaunchResult::NoGame, {}, {}};
-
-    plan = planLaunch();
-    if (plan.refusal)
-        return {LaunchResult::Refused, {}, *plan.refusal};
-    // What would keep a start from happening is known now: found here, it
-    // stops the launch before the game starts without its trainer, and a
-    // dry run ends as the launch would.
-    if (!getTrainerLaunchesGame()) {
-        if (Result<void> startable = Process::checkStart(plan.game); !startable.ok())
-            return {LaunchResult::GameFailed, plan.game.program, startable.failure()};
-    }
-    if (Result<void> startable = Process::checkStart(plan.trainer); !startable.ok())
-        return {LaunchResult::TrainerFailed, plan.trainer.program, startable.failure()};
-    return {};
-}
-
-QString installedLaunchCommand()
-{
-    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(Product::launchCommandName);
-}
-
-QString launchCommand()
-{
-    const QString beside = installedLaunchCommand();
-    const QFileInfo info(beside);
-    if (info.isFile() && info.isExecutable())
-        return beside;
-    return Process::findExecutable(QLatin1String(Product::launchCommandName));
-}
-
-Launched launchFile(Runner::Plan *planned)
-{
-    if (g_launching)
-        return {LaunchResult::Busy, {}, {}};
-
-    Runner::Plan plan;
-    if (Launched checked = checkLaunch(plan); checked.result != LaunchResult::Ok)
-        return checked;
-    if (planned)
-        *planned = plan;
-
-    // A launch that waits may wait for minutes and must outlive the window:
-    // the command does it, reading the file just checked (it is saved, so
-    // the file says what the window shows).
-    if (getLaunchSettings().needsWatch(plan.trainerStart)) {
-        const QString command = launchCommand();
-        if (command.isEmpty())
-            // A checkout that built only the window lacks the command as
-            // much as a damaged installation does; each has its own remedy.
-            //: %1 the program's folder, %2 the product.
-            return {LaunchResult::Refused, {},
-                    {-1, QCoreApplication::translate(
-                             "frmMain", "The launch options of this VarnFile need the launch "
-                                        "command vholt-launch, which is neither in %1, beside "
-                                        "the program, nor on the PATH. From a checkout, build "
-                                        "it: ./scripts/run, or cmake --build build --target "
-                                        "vholt-launch. For an installed copy, install %2 "
-                                        "again. Or set the trainer to start right after the "
-                                        "game under Launch Settings.")
-                             .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
-                                  Product::displayName())}};
-        Process::Prepared handOver = Process::prepareProgram(command, QString());
-        handOver.switchText = QFileInfo(getFileName(false)).absoluteFilePath();
-        // Paths in the VarnFile that are relative were just checked against
-        // this folder; the command must find the same files.
-        handOver.folder = QDir::currentPath();
-        Result<void> started = Process::startProgram(handOver);
-        if (!started.ok())
-            return {LaunchResult::GameFailed, command, started.failure()};
-        return {};
-    }
-
-    g_launching = true;
-    // Both were settled by the plan, against the folder their paths were
-    // just checked in: the first start changes the current folder, and a
-    // relative path or a search path entry such as "." would then name
-    // other files. The plan also holds the switches as they were asked.
-    const bool trainerLaunchesGame = getTrainerLaunchesGame();
-    Launched launched;
-    if (!trainerLaunchesGame) {
-        Result<void> started = startOne(plan.game);
-        if (!started.ok())
-            launched = {LaunchResult::GameFailed, plan.game.program, started.failure()};
-    }
-    if (launched.result == LaunchResult::Ok) {
-        Result<void> started = startOne(plan.trainer);
-        if (!started.ok())
-            launched = {LaunchResult::TrainerFailed, plan.trainer.program, started.failure()};
-    }
-    g_launching = false;
-    return launched;
-}
-
-Runner::Plan planLaunch()
-{
-    return planLaunch(getLaunchSettings());
-}
-
-Runner::Plan planLaunch(const Runner::Settings &settings)
-{
-    Runner::Request request;
-    request.gamePath = getGamePath();
-    request.gameSwitch = getGameSwitch();
-    request.trainerPath = getTrainerPath();
-    request.trainerSwitch = getTrainerSwitch();
-    request.trainerLaunchesGame = getTrainerLaunchesGame();
-    request.settings = settings;
-    return Runner::plan(request);
 }
 
 QString openMessage(const Opened &opened, const QString &fileName)
@@ -627,31 +491,6 @@ QString openMessage(const Opened &opened, const QString &fileName)
                    "frmMain", "The VarnFile \"%1\" cannot be read (%2), so it cannot be opened.")
             .arg(fileName, opened.failure.reason);
     case OpenResult::Ok:
-        break;
-    }
-    return QString();
-}
-
-QString launchMessage(const Launched &launched)
-{
-    // The window's texts, shared with the command that launches without it.
-    switch (launched.result) {
-    case LaunchResult::NotSaved:
-        return QCoreApplication::translate("frmMain",
-                                           "Please save your work before launching the VarnFile!");
-    case LaunchResult::NoTrainer:
-        return QCoreApplication::translate("frmMain", "The trainer path you have doesn't exist!");
-    case LaunchResult::NoGame:
-        return QCoreApplication::translate("frmMain", "The game path you have doesn't exist!");
-    case LaunchResult::GameFailed:
-    case LaunchResult::TrainerFailed:
-        //: %1 the program's path, %2 why it could not be started.
-        return QCoreApplication::translate("frmMain", "Could not start %1:\n%2")
-            .arg(launched.program, launched.failure.reason);
-    case LaunchResult::Refused:
-        return launched.failure.reason;
-    case LaunchResult::Ok:
-    case LaunchResult::Busy:
         break;
     }
     return QString();

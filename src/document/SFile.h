@@ -18,6 +18,16 @@ inline constexpr qint16 False = 0;
 
 inline constexpr const char *Untitled = "untitled";
 
+// The seconds the document keeps for the trainer's delay and for the
+// longest wait for the game: a number read from a file is held to them, and
+// the settings dialog offers no other.
+struct SecondsRange {
+    int minimum;
+    int maximum;
+};
+inline constexpr SecondsRange DelayRange{1, 600};
+inline constexpr SecondsRange WaitLimitRange{1, 3600};
+
 // openFile results.
 enum class OpenResult : qint16 {
     Ok = 0,
@@ -134,5 +144,8 @@ QString installedLaunchCommand();
 // The message that tells the user why a launch did not happen; empty for
 // Ok and Busy.
 QString launchMessage(const Launched &launched);
+// The message that tells the user why `program` did not start: a launch's,
+// and any other start's (the updater's).
+QString startFailedMessage(const QString &program, const Failure &failure);
 
 } // namespace SFile

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -111,29 +112,32 @@ void printPlan(const Runner::Plan &plan, const Runner::Settings &settings, bool 
     printLine(stdout, plan.trainer.shellLine());
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Standard error may be a pipe nobody reads any more (a desktop or gio
+// that started the command and left): its texts are then lost, and the
+// launch goes on. Caught rather than ignored, so that the programs it
+// starts get the signal back as usual. Standard error may also go to a
+// file under a size limit: a line too many must fail to be written, not
+// end a launch half-way.
+void surviveLostOutput()
 {
-    // Standard error may be a pipe nobody reads any more (a desktop or gio
-    // that started the command and left): its texts are then lost, and the
-    // launch goes on. Caught rather than ignored, so that the programs it
-    // starts get the signal back as usual.
     struct sigaction lost = {};
     lost.sa_handler = [](int) {};
     ::sigaction(SIGPIPE, &lost, nullptr);
-    // Standard error may go to a file under a size limit: a line too many
-    // must fail to be written, not end a launch half-way.
     DiskFile::surviveFileSizeLimit();
+}
 
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(Product::launchCommandName));
-    QCoreApplication::setApplicationVersion(VHoltMod::versionText());
+// What the command line asks for: the VarnFile to launch, as an absolute
+// path, and whether only to print what would start.
+struct Request {
+    QString fileName;
+    bool dryRun = false;
+};
 
-    // The window's translations, installed beside it, for the texts the two
-    // share; Qt's own for the command line's help.
-    VHoltMod::loadTranslations();
-
+// Reads the command line. Help, the version and the notification helper
+// end the program here; a command line it cannot take is told on standard
+// error and gives nothing.
+std::optional<Request> readCommandLine()
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         LaunchCommand::tr("Starts the game and the trainer of a saved VarnFile as %1's Launch does.")
@@ -157,7 +161,7 @@ int main(int argc, char *argv[])
     if (!parser.parse(QCoreApplication::arguments())) {
         printLine(stderr, QString(QLatin1String("vholt-launch: ") + parser.errorText()));
         printLine(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
-        return ExitCode::Usage;
+        return std::nullopt;
     }
     if (parser.isSet(helpOption))
         parser.showHelp(0);
@@ -171,27 +175,33 @@ int main(int argc, char *argv[])
                                 + (files.isEmpty() ? LaunchCommand::tr("no VarnFile given")
                                                    : LaunchCommand::tr("one VarnFile at a time"))));
         printLine(stderr, LaunchCommand::tr("Try \"vholt-launch --help\"."));
-        return ExitCode::Usage;
+        return std::nullopt;
     }
+    return Request{QFileInfo(files.constFirst()).absoluteFilePath(), parser.isSet(dryRun)};
+}
 
+// Opens the VarnFile and checks it as the window's Launch does, then
+// prints what would start, starts it as the window would, or watches the
+// game for a trainer that waits for it. The command's exit code.
+int launch(const Request &request)
+{
     // A launch from a desktop shortcut or from Steam has no terminal to
     // read: its progress and what stops it are shown as notifications too,
     // where a service runs. A dry run is read where it was typed.
-    Notifier notifier(parser.isSet(dryRun) ? Notifier::Output::StandardError : Notifier::Output::Both,
+    Notifier notifier(request.dryRun ? Notifier::Output::StandardError : Notifier::Output::Both,
                       QCoreApplication::applicationFilePath());
     const auto fail = [&notifier](const QString &message) {
         notifier.stop(message);
         notifier.finish(Notifier::exitWait);
     };
 
-    const QString fileName = QFileInfo(files.constFirst()).absoluteFilePath();
-    const SFile::Opened opened = SFile::openFile(fileName);
+    const SFile::Opened opened = SFile::openFile(request.fileName);
     if (opened.result != SFile::OpenResult::Ok) {
-        fail(SFile::openMessage(opened, fileName));
+        fail(SFile::openMessage(opened, request.fileName));
         return exitCodeOf(opened.result);
     }
     // Read from disk just now: saved and unchanged, as a launch requires.
-    SFile::setFileName(fileName);
+    SFile::setFileName(request.fileName);
 
     const Runner::Settings settings = SFile::getLaunchSettings();
     const bool trainerLaunchesGame = SFile::getTrainerLaunchesGame();
@@ -201,7 +211,7 @@ int main(int argc, char *argv[])
         fail(SFile::launchMessage(checked));
         return exitCodeOf(checked.result);
     }
-    if (parser.isSet(dryRun)) {
+    if (request.dryRun) {
         printPlan(plan, settings, trainerLaunchesGame);
         return ExitCode::Started;
     }
@@ -216,11 +226,30 @@ int main(int argc, char *argv[])
         return exitCodeOf(launched.result);
     }
 
-    WatchedLaunch launch(plan, settings, trainerLaunchesGame, notifier);
-    QObject::connect(&launch, &WatchedLaunch::finished, &app, &QCoreApplication::exit,
-                     Qt::QueuedConnection);
-    launch.start();
+    WatchedLaunch watched(plan, settings, trainerLaunchesGame, notifier);
+    QObject::connect(&watched, &WatchedLaunch::finished, QCoreApplication::instance(),
+                     &QCoreApplication::exit, Qt::QueuedConnection);
+    watched.start();
     const int exitCode = QCoreApplication::exec();
     notifier.finish(Notifier::exitWait);
     return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    surviveLostOutput();
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(Product::launchCommandName));
+    QCoreApplication::setApplicationVersion(VHoltMod::versionText());
+    // The window's translations, installed beside it, for the texts the two
+    // share; Qt's own for the command line's help.
+    VHoltMod::loadTranslations();
+
+    const std::optional<Request> request = readCommandLine();
+    if (!request)
+        return ExitCode::Usage;
+    return launch(*request);
 }

@@ -1,58 +1,21 @@
 #include "ui/LaunchSettingsDialog.h"
 
+#include "document/SFile.h"
 #include "ui/ScreenFit.h"
+#include "ui_LaunchSettingsDialog.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QFormLayout>
 #include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-
-// The ranges the document keeps when it reads these numbers back.
-constexpr int kDelayMinimum = 1;
-constexpr int kDelayMaximum = 600;
-constexpr int kWaitLimitMinimum = 1;
-constexpr int kWaitLimitMaximum = 3600;
-
-// Wide enough that a found text with a prefix's path in it wraps on one or
-// two lines instead of stretching the dialog across the screen.
-constexpr int kMinimumWidth = 560;
-
-QLabel *plainLabel(const QString &objectName)
-{
-    auto *label = new QLabel;
-    label->setObjectName(objectName);
-    // The texts hold paths and names from the launchers' files, which must
-    // show as written, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 // The folder a browse starts in: the nearest existing one to what the
 // field names, else the home folder.
@@ -124,57 +87,32 @@ std::optional<Place> placeOf(const Runner::Start &start)
 } // namespace
 
 LaunchSettingsDialog::LaunchSettingsDialog(const Dialogs::LaunchSettings &launch, QWidget *parent)
-    : QDialog(parent), m_preview(launch.preview), m_createShortcut(launch.createShortcut)
+    : QDialog(parent), m_preview(launch.preview), m_createShortcut(launch.createShortcut),
+      ui(std::make_unique<Ui::LaunchSettingsDialog>())
 {
-    setObjectName(QStringLiteral("LaunchSettingsDialog"));
-    setWindowTitle(tr("Launch Settings"));
-    setMinimumWidth(kMinimumWidth);
-
-    buildSide(m_game, tr("Game"), QStringLiteral("Game"), tr("&Method:"), true);
-    buildSide(m_trainer, tr("Trainer"), QStringLiteral("Trainer"), tr("M&ethod:"), false);
+    ui->setupUi(this);
+    m_game = {ui->frmGame,        ui->lblGameFound,   ui->lblGameCommand, ui->cboGameMethod,
+              ui->lblGameProgram, ui->layGameProgram, ui->txtGameProgram, ui->cmdGameProgram,
+              ui->layGamePrefix,  ui->txtGamePrefix,  ui->cmdGamePrefix,  ui->txtGameAppId};
+    m_trainer = {ui->frmTrainer,        ui->lblTrainerFound,   ui->lblTrainerCommand,
+                 ui->cboTrainerMethod,  ui->lblTrainerProgram, ui->layTrainerProgram,
+                 ui->txtTrainerProgram, ui->cmdTrainerProgram, ui->layTrainerPrefix,
+                 ui->txtTrainerPrefix,  ui->cmdTrainerPrefix,  nullptr};
+    buildSide(m_game, true);
+    buildSide(m_trainer, false);
     alignLabelColumns();
-
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    m_buttons->setObjectName(QStringLiteral("buttonBox"));
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("wgtContent"));
-    auto *top = new QVBoxLayout(content);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(m_game.group);
-    top->addWidget(m_trainer.group);
-    top->addWidget(buildRefusal());
-    top->addWidget(buildTrainerStart());
-    top->addWidget(buildShortcut());
-    top->addStretch(1);
-
-    // On a small screen the content scrolls; OK and Cancel stay in view.
-    m_content = new ContentArea;
-    m_content->setObjectName(QStringLiteral("scrContent"));
-    m_content->setFrameShape(QFrame::NoFrame);
-    m_content->setWidgetResizable(true);
-    m_content->setWidget(content);
-    content->installEventFilter(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(m_content, 1);
-    outer->addWidget(m_buttons);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buildRefusal();
+    buildTrainerStart();
+    buildShortcut();
+    ui->wgtContent->installEventFilter(this);
 
     load(launch.settings);
     refreshPreview();
 }
 
 LaunchSettingsDialog::~LaunchSettingsDialog() = default;
-
-QSize LaunchSettingsDialog::ContentArea::sizeHint() const
-{
-    // All of the content, and room for the bar that scrolls it when the
-    // screen has less: QScrollArea's own hint stops at 24 lines.
-    const int frame = 2 * frameWidth();
-    const QSize content = widget() ? widget()->sizeHint() : QSize(0, 0);
-    return content + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
-}
 
 QSize LaunchSettingsDialog::sizeHint() const
 {
@@ -186,9 +124,8 @@ bool LaunchSettingsDialog::eventFilter(QObject *watched, QEvent *event)
     // Rows that show for a method, or a refusal, make the content taller:
     // the dialog grows with it as far as the screen allows, and scrolls
     // beyond.
-    if (event->type() == QEvent::LayoutRequest && m_content && watched == m_content->widget()
-        && isVisible()) {
-        m_content->updateGeometry();
+    if (event->type() == QEvent::LayoutRequest && watched == ui->wgtContent && isVisible()) {
+        ui->scrContent->updateGeometry();
         resize(size().expandedTo(sizeHint()));
         ScreenFit::keepOnScreen(this);
     }
@@ -212,28 +149,12 @@ QString LaunchSettingsDialog::methodName(Runner::Method method)
     return QString();
 }
 
-void LaunchSettingsDialog::buildSide(Side &side, const QString &title, const QString &name,
-                                     const QString &methodCaption, bool throughSteam)
+void LaunchSettingsDialog::buildSide(Side &side, bool throughSteam)
 {
-    side.group = new QGroupBox(title);
-    side.group->setObjectName(QLatin1String("grp") + name);
-    side.form = new QFormLayout(side.group);
-    side.form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    // "Starts:" stays level with the first line of a text that wraps.
-    side.form->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    side.found = plainLabel(QLatin1String("lbl") + name + QLatin1String("Found"));
-    //: Before the plain-words text of how the program will start.
-    side.form->addRow(tr("Starts:"), side.found);
     // Exactly what will run, as vholt-launch --dry-run prints it, so that
     // what the dialog promises can be checked and tried by hand.
-    side.command = plainLabel(QLatin1String("lbl") + name + QLatin1String("Command"));
     side.command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    //: Before the command line a program will be started with.
-    side.form->addRow(tr("Runs:"), side.command);
 
-    side.method = new QComboBox;
-    side.method->setObjectName(QLatin1String("cbo") + name + QLatin1String("Method"));
     QList<Runner::Method> methods = {Runner::Method::Automatic, Runner::Method::Direct,
                                      Runner::Method::Wine, Runner::Method::Proton};
     // Steam starts games by their app id; it has no way to start a trainer.
@@ -241,42 +162,12 @@ void LaunchSettingsDialog::buildSide(Side &side, const QString &title, const QSt
         methods << Runner::Method::Steam;
     for (Runner::Method method : methods)
         side.method->addItem(methodName(method), int(method));
-    side.form->addRow(methodCaption, side.method);
-    if (!throughSteam) {
-        m_meeting = plainLabel(QStringLiteral("lbl") + name + QLatin1String("Meeting"));
-        side.form->addRow(m_meeting);
-        side.form->setRowVisible(m_meeting, false);
-    }
+    if (!throughSteam)
+        side.form->setRowVisible(ui->lblTrainerMeeting, false);
 
-    const auto pathRow = [&name](QHBoxLayout *&row, QLineEdit *&edit, QPushButton *&browse,
-                                 const char *what) {
-        edit = new QLineEdit;
-        edit->setObjectName(QLatin1String("txt") + name + QLatin1String(what));
-        browse = new QPushButton(tr("Browse..."));
-        browse->setObjectName(QLatin1String("cmd") + name + QLatin1String(what));
-        row = new QHBoxLayout;
-        row->addWidget(edit, 1);
-        row->addWidget(browse);
-    };
-    pathRow(side.programRow, side.program, side.browseProgram, "Program");
-    side.programLabel = new QLabel;
-    side.programLabel->setBuddy(side.program);
-    side.form->addRow(side.programLabel, side.programRow);
-    pathRow(side.prefixRow, side.prefix, side.browsePrefix, "Prefix");
-    auto *prefixLabel = new QLabel(tr("Prefix folder:"));
-    prefixLabel->setBuddy(side.prefix);
-    side.form->addRow(prefixLabel, side.prefixRow);
-    side.prefix->setPlaceholderText(tr("the default prefix"));
-    side.browsePrefix->setAccessibleName(tr("Browse for the prefix folder"));
-
-    if (throughSteam) {
-        side.appId = new QLineEdit;
-        side.appId->setObjectName(QLatin1String("txt") + name + QLatin1String("AppId"));
+    if (side.appId) {
         side.appId->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[0-9]{0,10}")), side.appId));
-        //: An example of a Steam app id follows.
-        side.appId->setPlaceholderText(tr("the game's number in Steam, as 620"));
-        side.form->addRow(tr("Steam app id:"), side.appId);
         connect(side.appId, &QLineEdit::editingFinished, this,
                 &LaunchSettingsDialog::refreshPreview);
         connect(side.appId, &QLineEdit::textChanged, this, &LaunchSettingsDialog::refreshAccept);
@@ -323,110 +214,45 @@ QString LaunchSettingsDialog::programCaption(Runner::Method method)
     return method == Runner::Method::Proton ? tr("Proton folder:") : tr("Wine program:");
 }
 
-QWidget *LaunchSettingsDialog::buildRefusal()
+void LaunchSettingsDialog::buildRefusal()
 {
-    auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("fraRefusal"));
-    box->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(box);
-    auto *icon = new QLabel;
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
-    icon->setAlignment(Qt::AlignTop);
-    row->addWidget(icon);
-    m_refusal = plainLabel(QStringLiteral("lblRefusal"));
-    row->addWidget(m_refusal, 1);
-    m_refusalBox = box;
-    box->hide();
-    return box;
+    ui->lblRefusalIcon->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+    ui->fraRefusal->hide();
 }
 
-QWidget *LaunchSettingsDialog::buildTrainerStart()
+void LaunchSettingsDialog::buildTrainerStart()
 {
-    auto *group = new QGroupBox(tr("Start the trainer"));
-    group->setObjectName(QStringLiteral("grpTrainerStart"));
-    auto *column = new QVBoxLayout(group);
-
-    // Its text says what it comes to for this game, once that is known.
-    m_automatic = new QRadioButton(tr("&Automatic"));
-    m_automatic->setObjectName(QStringLiteral("optAutomatic"));
-    column->addWidget(m_automatic);
-
-    m_withGame = new QRadioButton(tr("&Right after the game"));
-    m_withGame->setObjectName(QStringLiteral("optWithGame"));
-    column->addWidget(m_withGame);
-
-    const auto withSeconds = [column](QRadioButton *option, QSpinBox *spin, int minimum,
-                                      int maximum) {
-        spin->setRange(minimum, maximum);
+    // The ranges the document keeps when it reads these numbers back.
+    const auto seconds = [](QRadioButton *option, QSpinBox *spin, SFile::SecondsRange range) {
+        spin->setRange(range.minimum, range.maximum);
         spin->setAccessibleName(option->text().remove(QLatin1Char('&')));
-        auto *row = new QHBoxLayout;
-        row->addWidget(option);
-        row->addWidget(spin);
-        //: After a number of seconds in a spin box.
-        row->addWidget(new QLabel(tr("seconds")));
-        row->addStretch(1);
-        column->addLayout(row);
     };
-    m_afterDelay = new QRadioButton(tr("After a &delay of"));
-    m_afterDelay->setObjectName(QStringLiteral("optAfterDelay"));
-    m_delay = new QSpinBox;
-    m_delay->setObjectName(QStringLiteral("spnDelay"));
-    withSeconds(m_afterDelay, m_delay, kDelayMinimum, kDelayMaximum);
-
-    m_whenRunning = new QRadioButton(tr("Once the game is r&unning, waiting at most"));
-    m_whenRunning->setObjectName(QStringLiteral("optWhenRunning"));
-    m_whenRunning->setToolTip(tr("The trainer starts when the game's program is seen running; "
-                                 "if it is not seen within this time, the trainer is not "
-                                 "started."));
-    m_waitLimit = new QSpinBox;
-    m_waitLimit->setObjectName(QStringLiteral("spnWaitLimit"));
-    withSeconds(m_whenRunning, m_waitLimit, kWaitLimitMinimum, kWaitLimitMaximum);
-
-    auto *options = new QButtonGroup(group);
-    for (QRadioButton *option : {m_automatic, m_withGame, m_afterDelay, m_whenRunning}) {
-        options->addButton(option);
+    seconds(ui->optAfterDelay, ui->spnDelay, SFile::DelayRange);
+    seconds(ui->optWhenRunning, ui->spnWaitLimit, SFile::WaitLimitRange);
+    for (QRadioButton *option : {ui->optAutomatic, ui->optWithGame, ui->optAfterDelay, ui->optWhenRunning})
         connect(option, &QRadioButton::toggled, this, &LaunchSettingsDialog::refreshTrainerStart);
-    }
-
-    m_closeTrainer = new QCheckBox(tr("&Close the trainer when the game exits"));
-    m_closeTrainer->setObjectName(QStringLiteral("chkCloseTrainer"));
-    column->addWidget(m_closeTrainer);
-    return group;
 }
 
-QWidget *LaunchSettingsDialog::buildShortcut()
+void LaunchSettingsDialog::buildShortcut()
 {
-    auto *group = new QGroupBox(tr("Shortcut"));
-    group->setObjectName(QStringLiteral("grpShortcut"));
-    auto *column = new QVBoxLayout(group);
-    auto *row = new QHBoxLayout;
-    m_shortcut = new QPushButton(tr("Create S&hortcut..."));
-    m_shortcut->setObjectName(QStringLiteral("cmdCreateShortcut"));
-    m_onDesktop = new QCheckBox(tr("Also put one on the des&ktop"));
-    m_onDesktop->setObjectName(QStringLiteral("chkShortcutOnDesktop"));
-    row->addWidget(m_shortcut);
-    row->addWidget(m_onDesktop);
-    row->addStretch(1);
-    column->addLayout(row);
-
     const bool saved = bool(m_createShortcut);
-    m_shortcut->setEnabled(saved);
-    m_onDesktop->setEnabled(saved);
+    ui->cmdCreateShortcut->setEnabled(saved);
+    ui->chkShortcutOnDesktop->setEnabled(saved);
     const QString why =
         saved ? tr("Adds an entry that launches the saved VarnFile to the applications menu.")
               : tr("Save the VarnFile first: a shortcut launches the saved file, and this one "
                    "is new or has changes that are not saved.");
-    m_shortcut->setToolTip(why);
-    m_onDesktop->setToolTip(why);
-    if (!saved) {
-        // Said where it is seen, not only when the pointer rests on it.
-        QLabel *note = plainLabel(QStringLiteral("lblShortcutNote"));
-        note->setText(tr("Save the VarnFile to make a shortcut to it."));
-        column->addWidget(note);
+    ui->cmdCreateShortcut->setToolTip(why);
+    ui->chkShortcutOnDesktop->setToolTip(why);
+    // Said where it is seen, not only when the pointer rests on it; a
+    // hidden note would still count in the dialog's first size.
+    if (saved) {
+        delete ui->lblShortcutNote;
+        ui->lblShortcutNote = nullptr;
     }
-    connect(m_shortcut, &QPushButton::clicked, this, &LaunchSettingsDialog::createShortcut);
-    return group;
+    connect(ui->cmdCreateShortcut, &QPushButton::clicked, this, &LaunchSettingsDialog::createShortcut);
 }
 
 void LaunchSettingsDialog::load(const Runner::Settings &settings)
@@ -451,23 +277,23 @@ void LaunchSettingsDialog::load(const Runner::Settings &settings)
     put(m_game, settings.game);
     put(m_trainer, settings.trainer);
 
-    m_delay->setValue(settings.delaySeconds);
-    m_waitLimit->setValue(settings.waitLimitSeconds);
+    ui->spnDelay->setValue(settings.delaySeconds);
+    ui->spnWaitLimit->setValue(settings.waitLimitSeconds);
     switch (settings.trainerStart) {
     case Runner::TrainerStart::Automatic:
-        m_automatic->setChecked(true);
+        ui->optAutomatic->setChecked(true);
         break;
     case Runner::TrainerStart::WithGame:
-        m_withGame->setChecked(true);
+        ui->optWithGame->setChecked(true);
         break;
     case Runner::TrainerStart::AfterDelay:
-        m_afterDelay->setChecked(true);
+        ui->optAfterDelay->setChecked(true);
         break;
     case Runner::TrainerStart::WhenRunning:
-        m_whenRunning->setChecked(true);
+        ui->optWhenRunning->setChecked(true);
         break;
     }
-    m_closeTrainer->setChecked(settings.closeTrainerWithGame);
+    ui->chkCloseTrainer->setChecked(settings.closeTrainerWithGame);
     refreshTrainerStart();
     refreshAccept();
 }
@@ -502,17 +328,17 @@ Runner::Settings LaunchSettingsDialog::settings() const
     Runner::Settings settings;
     settings.game = choiceOf(m_game);
     settings.trainer = choiceOf(m_trainer);
-    if (m_afterDelay->isChecked())
+    if (ui->optAfterDelay->isChecked())
         settings.trainerStart = Runner::TrainerStart::AfterDelay;
-    else if (m_whenRunning->isChecked())
+    else if (ui->optWhenRunning->isChecked())
         settings.trainerStart = Runner::TrainerStart::WhenRunning;
-    else if (m_withGame->isChecked())
+    else if (ui->optWithGame->isChecked())
         settings.trainerStart = Runner::TrainerStart::WithGame;
     else
         settings.trainerStart = Runner::TrainerStart::Automatic;
-    settings.delaySeconds = m_delay->value();
-    settings.waitLimitSeconds = m_waitLimit->value();
-    settings.closeTrainerWithGame = m_closeTrainer->isChecked();
+    settings.delaySeconds = ui->spnDelay->value();
+    settings.waitLimitSeconds = ui->spnWaitLimit->value();
+    settings.closeTrainerWithGame = ui->chkCloseTrainer->isChecked();
     return settings;
 }
 
@@ -537,25 +363,31 @@ void LaunchSettingsDialog::showMethodFields(Side &side)
 
 void LaunchSettingsDialog::browseProgram(Side &side)
 {
-    const QString start = startFolder(side.program->text());
-    const QString chosen =
-        methodOf(side) == Runner::Method::Proton
-            ? QFileDialog::getExistingDirectory(this, tr("Choose the Folder of a Proton Build"),
-                                                start)
-            : QFileDialog::getOpenFileName(this, tr("Choose the Wine Program"), start);
-    if (chosen.isEmpty())
+    Dialogs::FileDialog choice;
+    choice.initDir = startFolder(side.program->text());
+    bool chosen = false;
+    if (methodOf(side) == Runner::Method::Proton) {
+        choice.title = tr("Choose the Folder of a Proton Build");
+        chosen = dialogs().showFolder(choice);
+    } else {
+        choice.title = tr("Choose the Wine Program");
+        choice.fileMustExist = true;
+        chosen = dialogs().showOpen(choice);
+    }
+    if (!chosen || choice.fileName.isEmpty())
         return;
-    side.program->setText(QDir::toNativeSeparators(chosen));
+    side.program->setText(QDir::toNativeSeparators(choice.fileName));
     refreshPreview();
 }
 
 void LaunchSettingsDialog::browsePrefix(Side &side)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, tr("Choose the Prefix Folder"), startFolder(side.prefix->text()));
-    if (chosen.isEmpty())
+    Dialogs::FileDialog choice;
+    choice.title = tr("Choose the Prefix Folder");
+    choice.initDir = startFolder(side.prefix->text());
+    if (!dialogs().showFolder(choice) || choice.fileName.isEmpty())
         return;
-    side.prefix->setText(QDir::toNativeSeparators(chosen));
+    side.prefix->setText(QDir::toNativeSeparators(choice.fileName));
     refreshPreview();
 }
 
@@ -586,23 +418,23 @@ void LaunchSettingsDialog::refreshPreview()
     };
     showCommand(m_game, plan.game);
     showCommand(m_trainer, plan.trainer);
-    m_refusal->setText(plan.refusal ? plan.refusal->reason : QString());
-    m_refusalBox->setVisible(plan.refusal.has_value());
+    ui->lblRefusal->setText(plan.refusal ? plan.refusal->reason : QString());
+    ui->fraRefusal->setVisible(plan.refusal.has_value());
     m_gamePrefix = plan.gamePrefix;
 
     // The choice left to the program, in the words of what it comes to.
     switch (plan.launcher) {
     case Runner::Launcher::Steam:
-        m_automatic->setText(tr("&Automatic: once the game is running (the game starts through Steam)"));
+        ui->optAutomatic->setText(tr("&Automatic: once the game is running (the game starts through Steam)"));
         break;
     case Runner::Launcher::Lutris:
-        m_automatic->setText(tr("&Automatic: once the game is running (the game starts through Lutris)"));
+        ui->optAutomatic->setText(tr("&Automatic: once the game is running (the game starts through Lutris)"));
         break;
     case Runner::Launcher::Heroic:
-        m_automatic->setText(tr("&Automatic: once the game is running (the game starts through Heroic)"));
+        ui->optAutomatic->setText(tr("&Automatic: once the game is running (the game starts through Heroic)"));
         break;
     case Runner::Launcher::None:
-        m_automatic->setText(tr("&Automatic: right after the game (no launcher starts the game)"));
+        ui->optAutomatic->setText(tr("&Automatic: right after the game (no launcher starts the game)"));
         break;
     }
     refreshMeeting(plan);
@@ -636,14 +468,14 @@ void LaunchSettingsDialog::refreshMeeting(const Runner::Plan &plan)
                          "reaches a game run by the same Wine or Proton build.")
                           .arg(QDir::toNativeSeparators(trainer->build), QDir::toNativeSeparators(game->build));
     }
-    m_meeting->setText(warning);
-    m_trainer.form->setRowVisible(m_meeting, !warning.isEmpty());
+    ui->lblTrainerMeeting->setText(warning);
+    m_trainer.form->setRowVisible(ui->lblTrainerMeeting, !warning.isEmpty());
 }
 
 void LaunchSettingsDialog::refreshTrainerStart()
 {
-    m_delay->setEnabled(m_afterDelay->isChecked());
-    m_waitLimit->setEnabled(m_whenRunning->isChecked());
+    ui->spnDelay->setEnabled(ui->optAfterDelay->isChecked());
+    ui->spnWaitLimit->setEnabled(ui->optWhenRunning->isChecked());
 }
 
 void LaunchSettingsDialog::refreshAccept()
@@ -651,14 +483,14 @@ void LaunchSettingsDialog::refreshAccept()
     // Steam can start nothing without the game's number.
     const bool missingAppId =
         methodOf(m_game) == Runner::Method::Steam && m_game.appId->text().isEmpty();
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!missingAppId);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!missingAppId);
 }
 
 void LaunchSettingsDialog::createShortcut()
 {
     if (!m_createShortcut)
         return;
-    const QString message = m_createShortcut(m_onDesktop->isChecked());
+    const QString message = m_createShortcut(ui->chkShortcutOnDesktop->isChecked());
     if (!message.isEmpty())
         msgBox(message, Dialogs::OkInformation);
 }

@@ -4,28 +4,28 @@
 #include "runners/Runner.h"
 
 #include <QDialog>
-#include <QScrollArea>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
-class QCheckBox;
 class QComboBox;
-class QDialogButtonBox;
 class QFormLayout;
-class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QSpinBox;
 class QWidget;
+
+namespace Ui {
+class LaunchSettingsDialog;
+}
 
 // The Launch Settings dialog: for the game and the trainer, how each will
 // start as found now and the user's choice of how; when the trainer starts
 // and whether it closes with the game; and a shortcut to the saved
-// VarnFile. Shown by QtDialogs::launchSettings.
+// VarnFile. Shown by QtDialogs::launchSettings; laid out in
+// LaunchSettingsDialog.ui.
 class LaunchSettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,15 +48,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The content above the buttons, scrolled where the screen is small.
-    class ContentArea : public QScrollArea {
-    public:
-        QSize sizeHint() const override;
-    };
-
     // One program's group of controls.
     struct Side {
-        QGroupBox *group = nullptr;
         QFormLayout *form = nullptr;
         QLabel *found = nullptr;
         QLabel *command = nullptr; // the line a shell would run for the same start
@@ -71,13 +64,12 @@ private:
         QLineEdit *appId = nullptr; // the game's only
     };
 
-    void buildSide(Side &side, const QString &title, const QString &name,
-                   const QString &methodCaption, bool throughSteam);
+    void buildSide(Side &side, bool throughSteam);
     void alignLabelColumns();
     static QString programCaption(Runner::Method method);
-    QWidget *buildRefusal();
-    QWidget *buildTrainerStart();
-    QWidget *buildShortcut();
+    void buildRefusal();
+    void buildTrainerStart();
+    void buildShortcut();
     void load(const Runner::Settings &settings);
 
     static Runner::Method methodOf(const Side &side);
@@ -97,26 +89,12 @@ private:
     // not changed asks the launchers' files nothing.
     std::optional<std::pair<Runner::Choice, Runner::Choice>> m_previewed;
 
+    const std::unique_ptr<Ui::LaunchSettingsDialog> ui;
     Side m_game;
     Side m_trainer;
-    QWidget *m_refusalBox = nullptr;
-    QLabel *m_refusal = nullptr;
-    // Said when the trainer, started as chosen, would not meet the game.
-    QLabel *m_meeting = nullptr;
     // The prefix the game runs in, as last found.
     QString m_gamePrefix;
     // What the trainer would be left to the program, for the game choice
     // it was found for: where it joins the game.
     std::optional<std::pair<Runner::Choice, Runner::Plan>> m_joined;
-    QRadioButton *m_automatic = nullptr;
-    QRadioButton *m_withGame = nullptr;
-    QRadioButton *m_afterDelay = nullptr;
-    QRadioButton *m_whenRunning = nullptr;
-    QSpinBox *m_delay = nullptr;
-    QSpinBox *m_waitLimit = nullptr;
-    QCheckBox *m_closeTrainer = nullptr;
-    QPushButton *m_shortcut = nullptr;
-    QCheckBox *m_onDesktop = nullptr;
-    QDialogButtonBox *m_buttons = nullptr;
-    ContentArea *m_content = nullptr;
 };

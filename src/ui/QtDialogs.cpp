@@ -108,6 +108,15 @@ bool QtDialogs::showSave(FileDialog &dialog)
     return showFileDialog(dialog, true);
 }
 
+bool QtDialogs::showFolder(FileDialog &dialog)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(owner(), dialog.title, dialog.initDir);
+    if (chosen.isEmpty())
+        return false;
+    dialog.fileName = QDir::toNativeSeparators(chosen);
+    return true;
+}
+
 QString QtDialogs::qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));

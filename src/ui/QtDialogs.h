@@ -12,6 +12,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title) override;
     bool showOpen(FileDialog &dialog) override;
     bool showSave(FileDialog &dialog) override;
+    bool showFolder(FileDialog &dialog) override;
     bool launchSettings(LaunchSettings &dialog) override;
 
     // "text|pattern|text|pattern" as Qt's "text (pattern);;text (pattern)".

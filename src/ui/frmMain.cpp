@@ -1,12 +1,12 @@
 #include "ui/frmMain.h"
 
 #include "Product.h"
-#include "app/Notifier.h"
-#include "app/Shortcut.h"
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "platform/SpecialFolder.h"
 #include "runners/GameFolders.h"
+#include "ui/FormFinish.h"
+#include "ui/ProjectLaunch.h"
 #include "ui_frmMain.h"
 
 #include <QAction>
@@ -14,10 +14,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFocusEvent>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
@@ -44,79 +41,6 @@ bool userMovedFocus(Qt::FocusReason reason)
     }
 }
 
-// The layout was drawn for a narrow 8-point font. Where the default font
-// here is wider, a caption would be cut off inside its fixed box; such a
-// control gets a narrower or smaller face of the same font instead, while
-// every control keeps its place and size.
-void fitCaption(QWidget *control, const QString &caption, int room)
-{
-    const QString text = QString(caption).remove(QLatin1Char('&'));
-    QFont font = control->font();
-    const auto fits = [&](const QFont &f) {
-        const QFontMetrics metrics(f);
-        return metrics.horizontalAdvance(text) <= room
-            && metrics.tightBoundingRect(text).height() <= control->height();
-    };
-    if (fits(font))
-        return;
-    font.setStretch(QFont::Condensed);
-    if (fits(font)) {
-        control->setFont(font);
-        return;
-    }
-    const int largest = QFontInfo(font).pixelSize();
-    // The largest size that fits. Each size tried loads a font of its own,
-    // which is most of what a start costs here: begin where the width says
-    // it will be, then step to the answer, instead of trying every size
-    // down from the largest.
-    int pixels = largest;
-    const int wide = QFontMetrics(font).horizontalAdvance(text);
-    if (wide > room && room > 0)
-        pixels = qBound(8, largest * room / wide, largest);
-    font.setPixelSize(pixels);
-    if (fits(font)) {
-        while (pixels < largest) {
-            QFont larger = font;
-            larger.setPixelSize(pixels + 1);
-            if (!fits(larger))
-                break;
-            font = larger;
-            ++pixels;
-        }
-    }
-    while (!fits(font) && pixels > 8)
-        font.setPixelSize(--pixels);
-    control->setFont(font);
-}
-
-// Drawn as the frame line with its caption set into it, so that the
-// controls placed just under the caption line sit inside the frame.
-void styleFrame(QGroupBox *frame)
-{
-    const int half = QFontMetrics(frame->font()).height() / 2;
-    frame->setStyleSheet(QStringLiteral("QGroupBox#%1 { border: 1px solid palette(mid); "
-                                        "border-radius: 2px; margin-top: %2px; }"
-                                        "QGroupBox#%1::title { subcontrol-origin: margin; "
-                                        "subcontrol-position: top left; left: 6px; "
-                                        "padding: 0 2px; }")
-                             .arg(frame->objectName())
-                             .arg(half));
-}
-
-// A menu's own entry in its parent menu, and its separators, are actions
-// a form cannot name; they take names from the menu: the menu's own, and
-// "<menu>Dash1", "<menu>Dash2" ... for the separators from the top.
-void nameMenuActions(QMenu *menu)
-{
-    menu->menuAction()->setObjectName(menu->objectName());
-    int dashes = 0;
-    for (QAction *item : menu->actions()) {
-        if (item->isSeparator())
-            item->setObjectName(menu->objectName() + QLatin1String("Dash")
-                                + QString::number(++dashes));
-    }
-}
-
 // Wine sets ProgramFiles only inside its own processes; a native session
 // rarely has it, and the home folder is the nearest equivalent.
 QString gameBrowseFolder()
@@ -128,74 +52,6 @@ QString gameBrowseFolder()
 QString trainerBrowseFolder()
 {
     return SpecialFolder::getSpecialFolder(SpecialFolder::CSIDL_PERSONAL);
-}
-
-// What became of one entry, in the user's words; empty when nothing was
-// asked of that place.
-QString shortcutWritten(const Shortcut::Written &written, bool desktop)
-{
-    switch (written.outcome) {
-    case Shortcut::Outcome::NotAsked:
-        return QString();
-    case Shortcut::Outcome::Created:
-        //: %1 the entry's path.
-        return (desktop ? frmMain::tr("The shortcut was put on the desktop: %1")
-                        : frmMain::tr("The shortcut was added to the applications menu: %1"))
-            .arg(written.path);
-    case Shortcut::Outcome::Updated:
-        return (desktop ? frmMain::tr("The shortcut on the desktop was brought up to date: %1")
-                        : frmMain::tr("The shortcut in the applications menu was brought up to "
-                                      "date: %1"))
-            .arg(written.path);
-    case Shortcut::Outcome::NameTaken:
-        return frmMain::tr("%1 was not made for this VarnFile and was left as it was.")
-            .arg(written.path);
-    case Shortcut::Outcome::Failed:
-        //: %1 the path, %2 the system's reason ("Permission denied").
-        return (desktop ? frmMain::tr("The shortcut could not be put on the desktop at %1 (%2).")
-                        : frmMain::tr("The shortcut could not be written to %1 (%2)."))
-            .arg(written.path, written.failure.reason);
-    }
-    return QString();
-}
-
-// Makes the shortcuts of the saved VarnFile, asking before it replaces an
-// entry of the same name that belongs to something else; the message that
-// says what was done.
-QString createShortcut(const QString &varnFile, bool onDesktop)
-{
-    Shortcut::Request request;
-    request.varnFile = varnFile;
-    request.displayName = QFileInfo(varnFile).completeBaseName();
-    request.launcher = SFile::installedLaunchCommand();
-    request.onDesktop = onDesktop;
-    Shortcut::Entries result = Shortcut::create(request);
-    const auto taken = [](const Shortcut::Written &w) {
-        return w.outcome == Shortcut::Outcome::NameTaken;
-    };
-    if (taken(result.menu) || taken(result.desktop)) {
-        const QString path = taken(result.menu) ? result.menu.path : result.desktop.path;
-        //: %1 the path of a desktop entry.
-        if (msgBox(frmMain::tr("%1 already exists and was not made for this VarnFile. Replace it?")
-                       .arg(path),
-                   Dialogs::YesNoQuestion)
-            == Dialogs::Yes) {
-            request.replaceOther = true;
-            result = Shortcut::create(request);
-        }
-    }
-    QStringList lines;
-    for (const QString &line :
-         {shortcutWritten(result.menu, false), shortcutWritten(result.desktop, true)})
-        if (!line.isEmpty())
-            lines << line;
-    const bool onDesktopNow = result.desktop.outcome == Shortcut::Outcome::Created
-                              || result.desktop.outcome == Shortcut::Outcome::Updated;
-    if (onDesktopNow && !result.desktop.trusted)
-        lines << frmMain::tr("The desktop may ask once before it launches the shortcut "
-                             "(\"Allow Launching\" in the shortcut's menu).");
-    // One paragraph for each place: the paths make long lines.
-    return lines.join(QLatin1String("\n\n"));
 }
 
 } // namespace
@@ -214,7 +70,7 @@ frmMain::frmMain(QWidget *parent)
     if (QApplication::windowIcon().isNull())
         setWindowIcon(programIcon());
 
-    finishControls();
+    FormFinish::finish(*ui, style());
     connectControls();
 
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -242,24 +98,6 @@ QIcon frmMain::programIcon()
     icon.addFile(QStringLiteral(":/icons/vholt-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/vholt-32.png"), QSize(32, 32));
     return icon;
-}
-
-// What the form cannot hold: how captions fit this machine's font, the
-// frames' drawing and the names of the menus' own actions.
-void frmMain::finishControls()
-{
-    for (QGroupBox *frame : {ui->fraVarnFileDetails, ui->fraGameData, ui->fraTrainerData})
-        styleFrame(frame);
-    for (QLabel *label : {ui->lblGameSwitch, ui->lblTrainerSwitch})
-        fitCaption(label, label->text(), label->width());
-    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth)
-        + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-    for (QCheckBox *check : {ui->chkTrainerLaunchesGame, ui->chkLaunchGameFirst})
-        fitCaption(check, check->text(), check->width() - indicator);
-
-    for (QMenu *menu : {ui->mnuFile, ui->mnuProject, ui->mnuProjectBrowse, ui->mnuProjectSwitch,
-                        ui->mnuHelp})
-        nameMenuActions(menu);
 }
 
 void frmMain::connectControls()
@@ -541,49 +379,12 @@ void frmMain::mnuProjectLaunch_Click()
 
 void frmMain::launchProject()
 {
-    Runner::Plan plan;
-    const SFile::Launched launched = SFile::launchFile(&plan);
-    const QString message = SFile::launchMessage(launched);
-    // Each launch gets a bubble of its own, sent by the launch command's
-    // helper so that the window never waits for the bus. A launch under way
-    // says nothing, and one handed to the command is told by the command.
-    const bool handedOver = launched.result == SFile::LaunchResult::Ok
-                            && SFile::getLaunchSettings().needsWatch(plan.trainerStart);
-    if (launched.result != SFile::LaunchResult::Busy && !handedOver) {
-        Notifier notifier(Notifier::Output::Notifications, SFile::launchCommand());
-        if (!message.isEmpty())
-            notifier.stop(message);
-        else
-            notifier.show(Notifier::startingText(plan, SFile::getTrainerLaunchesGame()));
-    }
-    if (!message.isEmpty())
-        msgBox(message, Dialogs::OkExclamation);
+    ProjectLaunch::launch();
 }
 
 void frmMain::mnuProjectLaunchSettings_Click()
 {
-    Dialogs::LaunchSettings launch;
-    launch.settings = SFile::getLaunchSettings();
-    // The dialog shows what the programs in the window would do under the
-    // settings it holds, before any of them is kept.
-    launch.preview = [](const Runner::Settings &settings) {
-        Runner::Plan plan = SFile::planLaunch(settings);
-        // "Started directly" would say nothing true about a program the
-        // window does not name yet.
-        if (SFile::getGamePath().isEmpty() && !SFile::getTrainerLaunchesGame())
-            plan.gameText = tr("no game chosen yet");
-        if (SFile::getTrainerPath().isEmpty())
-            plan.trainerText = tr("no trainer chosen yet");
-        return plan;
-    };
-    // A shortcut launches the file as saved: none for a document that has
-    // no file, or whose file is not what the window shows.
-    if (!SFile::isUntitled() && !SFile::getFileFlag()) {
-        const QString varnFile = SFile::getFileName(false);
-        launch.createShortcut = [varnFile](bool onDesktop) {
-            return createShortcut(varnFile, onDesktop);
-        };
-    }
+    Dialogs::LaunchSettings launch = ProjectLaunch::settingsRequest();
     if (!dialogs().launchSettings(launch) || launch.settings == SFile::getLaunchSettings())
         return;
     SFile::setLaunchSettings(launch.settings);

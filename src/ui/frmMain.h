@@ -117,7 +117,6 @@ private:
     void browseFor(Side side);
     void askForSwitch(Side side);
 
-    void finishControls();
     void connectControls();
     void Form_Load();
 

@@ -588,10 +588,10 @@ void TestStartup::updaterThatCannotStart()
 
     QCOMPARE(m_dialogs->messages.size(), 1);
     QVERIFY2(m_dialogs->messages[0].text.startsWith(QStringLiteral("Could not start ") + updaterPath()
-                                                    + QStringLiteral("\r\n")),
+                                                    + QStringLiteral(":\n")),
              qPrintable(m_dialogs->messages[0].text));
     QVERIFY(m_dialogs->messages[0].text.size()
-            > QString(QStringLiteral("Could not start \r\n") + updaterPath()).size());
+            > QString(QStringLiteral("Could not start :\n") + updaterPath()).size());
     QCOMPARE(m_dialogs->messages[0].style, Dialogs::OkExclamation);
 }
 

@@ -27,6 +27,7 @@ public:
     struct FileCall {
         bool save;
         FileDialog dialog; // as it was set up when shown
+        bool folder = false; // a folder choice rather than a file's
     };
 
     QList<Message> messages;
@@ -65,6 +66,7 @@ public:
 
     bool showOpen(FileDialog &dialog) override { return answerFile(false, dialog); }
     bool showSave(FileDialog &dialog) override { return answerFile(true, dialog); }
+    bool showFolder(FileDialog &dialog) override { return answerFile(false, dialog, true); }
 
     bool launchSettings(LaunchSettings &dialog) override
     {
@@ -122,9 +124,9 @@ private:
         QTest::qFail(qPrintable(message), __FILE__, __LINE__);
     }
 
-    bool answerFile(bool save, FileDialog &dialog)
+    bool answerFile(bool save, FileDialog &dialog, bool folder = false)
     {
-        fileCalls.append({save, dialog});
+        fileCalls.append({save, dialog, folder});
         if (fileAnswers.isEmpty()) {
             unexpected(QStringLiteral("file dialog"), dialog.title);
             return false;

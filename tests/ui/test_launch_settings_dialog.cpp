@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -586,39 +585,77 @@ private slots:
         QCOMPARE(launch.settings, Runner::Settings());
     }
 
-    void browseFillsThePrefixAndLooksItUp()
+    // Browse asks the program's Dialogs for a file or a folder, starting at
+    // the nearest folder there is to what the field holds; what comes back
+    // fills the field and is looked up, and a cancel changes nothing.
+    void browseChoosesThroughDialogs_data()
     {
-        QTemporaryDir prefix;
-        QVERIFY(prefix.isValid());
-        QString field;
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("folder"); // else an existing file
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("answer"); // empty: cancelled
+
+        QTest::newRow("game's Wine program")
+            << QStringLiteral("Game") << int(Method::Wine) << QStringLiteral("Program") << false
+            << QStringLiteral("Choose the Wine Program") << QStringLiteral("/opt/wine-9/bin/wine");
+        QTest::newRow("trainer's Proton build")
+            << QStringLiteral("Trainer") << int(Method::Proton) << QStringLiteral("Program") << true
+            << QStringLiteral("Choose the Folder of a Proton Build") << QStringLiteral("/p/GE-Proton9-20");
+        QTest::newRow("game's prefix")
+            << QStringLiteral("Game") << int(Method::Proton) << QStringLiteral("Prefix") << true
+            << QStringLiteral("Choose the Prefix Folder") << QStringLiteral("/s/compatdata/620/pfx");
+        QTest::newRow("trainer's prefix, cancelled")
+            << QStringLiteral("Trainer") << int(Method::Wine) << QStringLiteral("Prefix") << true
+            << QStringLiteral("Choose the Prefix Folder") << QString();
+    }
+
+    void browseChoosesThroughDialogs()
+    {
+        QFETCH(QString, side);
+        QFETCH(int, method);
+        QFETCH(QString, field);
+        QFETCH(bool, folder);
+        QFETCH(QString, title);
+        QFETCH(QString, answer);
+        QTemporaryDir near;
+        QVERIFY(near.isValid());
+        const QString typed = near.filePath(QStringLiteral("not/there"));
+        if (answer.isEmpty())
+            m_scripted.fileAnswers.enqueue(std::nullopt);
+        else
+            m_scripted.fileAnswers.enqueue(answer);
+
+        const QByteArray combo = "cbo" + side.toLatin1() + "Method";
+        const QByteArray edit = "txt" + side.toLatin1() + field.toLatin1();
+        const QByteArray browse = "cmd" + side.toLatin1() + field.toLatin1();
+        QString shown;
         qsizetype askedBefore = -1;
         whenModalShows([&](QWidget *d) {
-            chooseMethod(d, "cboTrainerMethod", Method::Wine);
+            chooseMethod(d, combo.constData(), Method(method));
+            typeInto(d, edit.constData(), typed);
             askedBefore = m_preview.asked.size();
-            // The folder dialog is answered from its own loop, the settings
-            // dialog once the folder dialog has closed.
-            whenModalShows(
-                [&prefix](QWidget *chooser) {
-                    auto *files = qobject_cast<QFileDialog *>(chooser);
-                    if (!files) {
-                        chooser->close();
-                        return;
-                    }
-                    files->setDirectory(prefix.path());
-                    files->selectFile(prefix.path());
-                    static_cast<QDialog *>(files)->accept();
-                },
-                d);
-            QTest::mouseClick(part<QPushButton>(d, "cmdTrainerPrefix"), Qt::LeftButton);
-            field = part<QLineEdit>(d, "txtTrainerPrefix")->text();
+            QTest::mouseClick(part<QPushButton>(d, browse.constData()), Qt::LeftButton);
+            shown = part<QLineEdit>(d, edit.constData())->text();
             clickOk(d);
         });
         Dialogs::LaunchSettings launch = request();
         QVERIFY(m_qt.launchSettings(launch));
-        QCOMPARE(field, prefix.path());
-        QCOMPARE(launch.settings.trainer.prefix, prefix.path());
-        QCOMPARE(m_preview.asked.size(), askedBefore + 1);
-        QCOMPARE(m_preview.asked.constLast().trainer.prefix, prefix.path());
+
+        QCOMPARE(m_scripted.fileCalls.size(), 1);
+        const ScriptedDialogs::FileCall &call = m_scripted.fileCalls.constFirst();
+        QCOMPARE(call.folder, folder);
+        QVERIFY(!call.save);
+        QCOMPARE(call.dialog.fileMustExist, !folder);
+        QCOMPARE(call.dialog.title, title);
+        QCOMPARE(call.dialog.initDir, near.path());
+        const QString expected = answer.isEmpty() ? typed : answer;
+        QCOMPARE(shown, expected);
+        QCOMPARE(m_preview.asked.size(), askedBefore + (answer.isEmpty() ? 0 : 1));
+        const Runner::Choice &kept = side == QLatin1String("Game") ? launch.settings.game
+                                                                   : launch.settings.trainer;
+        QCOMPARE(field == QLatin1String("Program") ? kept.program : kept.prefix, expected);
     }
 };
 
