@@ -31,6 +31,13 @@
 #include <thread>
 #endif
 
+namespace {
+// The context the notifications' texts are translated in.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(Notifier)
+};
+} // namespace
+
 // What goes through the socket: per text its urgency as one digit, the
 // text in UTF-8, and a NUL, which no text holds.
 
@@ -264,47 +271,46 @@ QString Notifier::startingText(const Runner::Plan &plan, bool trainerLaunchesGam
 {
     // The game's name would be the trainer's when the VarnFile names no game.
     if (trainerLaunchesGame)
-        return QCoreApplication::translate("Notifier", "Starting the trainer, which starts the game...");
+        return Texts::tr("Starting the trainer, which starts the game...");
     const QString &game = plan.gameName;
     switch (plan.launcher) {
     case Runner::Launcher::Steam:
-        return QCoreApplication::translate("Notifier", "Starting %1 through Steam...").arg(game);
+        return Texts::tr("Starting %1 through Steam...").arg(game);
     case Runner::Launcher::Lutris:
-        return QCoreApplication::translate("Notifier", "Starting %1 through Lutris...").arg(game);
+        return Texts::tr("Starting %1 through Lutris...").arg(game);
     case Runner::Launcher::Heroic:
-        return QCoreApplication::translate("Notifier", "Starting %1 through Heroic...").arg(game);
+        return Texts::tr("Starting %1 through Heroic...").arg(game);
     case Runner::Launcher::None:
         break;
     }
     if (plan.game.helper.isEmpty())
-        return QCoreApplication::translate("Notifier", "Starting %1...").arg(game);
+        return Texts::tr("Starting %1...").arg(game);
     // Proton runs through its own script, or through umu.
     const QString helper = QFileInfo(plan.game.helper).fileName();
     if (helper == QLatin1String("proton") || helper == QLatin1String("umu-run"))
-        return QCoreApplication::translate("Notifier", "Starting %1 with Proton...").arg(game);
-    return QCoreApplication::translate("Notifier", "Starting %1 with Wine...").arg(game);
+        return Texts::tr("Starting %1 with Proton...").arg(game);
+    return Texts::tr("Starting %1 with Wine...").arg(game);
 }
 
 QString Notifier::trainerStartedText()
 {
-    return QCoreApplication::translate("Notifier", "Trainer started");
+    return Texts::tr("Trainer started");
 }
 
 QString Notifier::notStartedText(const QString &game, int seconds)
 {
     // Both at once: a game named "%2 Turbo" must keep its name.
-    return QCoreApplication::translate("Notifier", "%1 did not start within %2 s; the trainer was not started")
+    return Texts::tr("%1 did not start within %2 s; the trainer was not started")
         .arg(game, QString::number(seconds));
 }
 
 QString Notifier::notSeenText(const QString &game, int seconds)
 {
-    return QCoreApplication::translate("Notifier",
-                                       "%1 was not seen running within %2 s; the trainer stays open")
+    return Texts::tr("%1 was not seen running within %2 s; the trainer stays open")
         .arg(game, QString::number(seconds));
 }
 
 QString Notifier::trainerClosedText(const QString &game)
 {
-    return QCoreApplication::translate("Notifier", "%1 ended; the trainer was closed").arg(game);
+    return Texts::tr("%1 ended; the trainer was closed").arg(game);
 }

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace Shortcut {
 
@@ -146,6 +147,14 @@ Written writeEntry(const QString &folder, const Request &request, const QByteArr
             return written;
         }
     }
+    // What is replaced is the entry's name, as a rename over it would
+    // replace it: a link there is taken away rather than written through
+    // to the file it leads to, and a read-only entry rather than refused.
+    const QFileDevice::Permissions writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (exists && (there.isSymLink() || !(there.permissions() & writable) || !there.isWritable())
+        && ::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return failed(path, failureOf(errno));
     // Replaced at once, so a full disk or a crash leaves the old entry or
     // none, never half of one.
     const Result<void> replaced = DiskFile::replaceFile(path, text, nullptr, nullptr, kEntryMode);

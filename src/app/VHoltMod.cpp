@@ -18,6 +18,13 @@
 namespace VHoltMod {
 
 namespace {
+// The context the application's texts are translated in.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(VHoltMod)
+};
+} // namespace
+
+namespace {
 
 QString g_programFolderOverride;
 
@@ -128,8 +135,8 @@ bool settingsFileUsable()
     if (read.ok() || read.code() == ENOENT)
         return true;
     //: %1 the settings file's path, %2 what is wrong with it, %3 the product.
-    msgBox(QCoreApplication::translate("VHoltMod", "The settings file \"%1\" cannot be used (%2). "
-                                                   "Move it out of the way, then start %3 again.")
+    msgBox(Texts::tr("The settings file \"%1\" cannot be used (%2). "
+                     "Move it out of the way, then start %3 again.")
                .arg(file, read.failure().reason, Product::displayName()),
            Dialogs::OkCritical);
     return false;
@@ -144,8 +151,7 @@ bool settingsCheck()
     if (stored.compare(programFolder(), Qt::CaseSensitive) == 0)
         return true;
 
-    const QString question = QCoreApplication::translate(
-        "VHoltMod", "The %1 configuration settings need to be updated.  Do that now?")
+    const QString question = Texts::tr("The %1 configuration settings need to be updated.  Do that now?")
                                  .arg(Product::displayName());
     switch (msgBox(question, Dialogs::YesNoCancelQuestion)) {
     case Dialogs::Cancel:
@@ -166,8 +172,7 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst)
         if (!createIfMissing)
             return QString::fromLatin1(NoFolderCreated);
         if (askFirst
-            && msgBox(QCoreApplication::translate("VHoltMod",
-                                                  "The VarnFile folder does not exist.  Create it?"),
+            && msgBox(Texts::tr("The VarnFile folder does not exist.  Create it?"),
                       Dialogs::YesNoQuestion)
                 != Dialogs::Yes)
             return QString::fromLatin1(NoFolderCreated);
@@ -191,12 +196,12 @@ QString getLibraryFolder(bool createIfMissing, bool askFirst)
         if (!made.ok()) {
             //: %1 the error number, %2 the system's reason, %3 the documents folder or the
             //: settings file, whichever failed.
-            msgBox(QCoreApplication::translate("VHoltMod", "%1 - %2\r\n%3")
+            msgBox(Texts::tr("%1 - %2\r\n%3")
                        .arg(QString::number(made.failure().code), made.failure().reason, atFault),
                    Dialogs::OkOnly);
             return QString::fromLatin1(NoFolderCreated);
         }
-        msgBox(QCoreApplication::translate("VHoltMod", "VarnFile Library successfully created at: %1")
+        msgBox(Texts::tr("VarnFile Library successfully created at: %1")
                    .arg(folder),
                Dialogs::OkInformation);
     }
@@ -208,8 +213,7 @@ bool libraryCheck()
 {
     if (getLibraryFolder(true, true) != QLatin1String(NoFolderCreated))
         return true;
-    msgBox(QCoreApplication::translate("VHoltMod",
-                                       "%1 requires that you create a VarnFile folder.  Now exiting!")
+    msgBox(Texts::tr("%1 requires that you create a VarnFile folder.  Now exiting!")
                .arg(Product::displayName()),
            Dialogs::OkCritical);
     return false;
@@ -218,7 +222,7 @@ bool libraryCheck()
 QString aboutText()
 {
     //: %1 the product, %2 its version, %3 the company.
-    return QCoreApplication::translate("VHoltMod", "%1 v%2\r\n\r\nCopyright \u00A9 2026 %3")
+    return Texts::tr("%1 v%2\r\n\r\nCopyright \u00A9 2026 %3")
         .arg(Product::displayName(), versionText(), Product::companyDisplayName());
 }
 
@@ -241,7 +245,7 @@ void checkForUpdate()
 {
     const QString updater = updaterPath();
     if (!SpecialFolder::fileExists(updater)) {
-        msgBox(QCoreApplication::translate("VHoltMod", "The updater is missing!"),
+        msgBox(Texts::tr("The updater is missing!"),
                Dialogs::OkExclamation);
         return;
     }

@@ -3,6 +3,7 @@
 #include "Product.h"
 #include "document/Dialogs.h"
 #include "document/Registry.h"
+#include "document/SFileTexts.h"
 #include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "platform/VersionCompare.h"
@@ -212,16 +213,15 @@ void setFileFlag(qint16 flag, TitleSink &window)
     if (flag == True) {
         g_doc.dirty = true;
         //: The window title of a changed document: %1 its name, %2 the product.
-        window.setTitle(QCoreApplication::translate("SFile", "%1 * - %2")
+        window.setTitle(Texts::tr("%1 * - %2")
                             .arg(getFileName(true), Product::displayName()));
     } else if (flag == False) {
         g_doc.dirty = false;
         //: The window title: %1 the document's name, %2 the product.
-        window.setTitle(QCoreApplication::translate("SFile", "%1 - %2")
+        window.setTitle(Texts::tr("%1 - %2")
                             .arg(getFileName(true), Product::displayName()));
     } else {
-        msgBox(QCoreApplication::translate("SFile",
-                                           "Improper Usage: setFileFlag() requires true or false!"),
+        msgBox(Texts::tr("Improper Usage: setFileFlag() requires true or false!"),
                Dialogs::OkExclamation);
     }
 }
@@ -360,9 +360,8 @@ Result<void> saveFile(TitleSink &window, const QString &fileName)
         if (isVarnFileText(existing))
             return {};
         //: %1 the file's path.
-        return Failure{-1, QCoreApplication::translate(
-                               "frmMain", "The file \"%1\" is not a VarnFile, so nothing was saved "
-                                          "to it. Save the VarnFile under another name.")
+        return Failure{-1, WindowTexts::tr("The file \"%1\" is not a VarnFile, so nothing was saved "
+                                           "to it. Save the VarnFile under another name.")
                                .arg(fileName)};
     });
     const bool ontoOrigin = g_doc.origin && g_doc.originPath == fileName;
@@ -375,10 +374,9 @@ Result<void> saveFile(TitleSink &window, const QString &fileName)
             if (target.isEmpty())
                 target = QFileInfo(fileName).symLinkTarget();
             //: %1 the VarnFile's path, %2 where the link leads.
-            return Failure{-1, QCoreApplication::translate(
-                                   "frmMain", "The VarnFile \"%1\" has been replaced by a link to "
-                                              "\"%2\" since it was opened, so nothing was saved. "
-                                              "Save the VarnFile under another name.")
+            return Failure{-1, WindowTexts::tr("The VarnFile \"%1\" has been replaced by a link to "
+                                               "\"%2\" since it was opened, so nothing was saved. "
+                                               "Save the VarnFile under another name.")
                                    .arg(fileName, target)};
         }
         return committed;
@@ -395,7 +393,7 @@ QString saveMessage(const Failure &failure)
     if (failure.code < 0)
         return failure.reason;
     //: %1 the system's error number.
-    return QCoreApplication::translate("frmMain", "Error %1").arg(failure.code);
+    return WindowTexts::tr("Error %1").arg(failure.code);
 }
 
 Opened openFile(const QString &fileName)
@@ -467,28 +465,21 @@ QString openMessage(const Opened &opened, const QString &fileName)
     switch (opened.result) {
     case OpenResult::NoSuchFile:
         //: %1 the file's path.
-        return QCoreApplication::translate("frmMain", "The VarnFile \"%1\" does not exist!")
+        return WindowTexts::tr("The VarnFile \"%1\" does not exist!")
             .arg(fileName);
     case OpenResult::NewerVersion:
         //: %1 the file's path, %2 the product.
-        return QCoreApplication::translate(
-                   "frmMain",
-                   "The VarnFile \"%1\" was made by a newer version of %2 and cannot be opened.")
+        return WindowTexts::tr("The VarnFile \"%1\" was made by a newer version of %2 and cannot be opened.")
             .arg(fileName, Product::displayName());
     case OpenResult::OlderVersion:
-        return QCoreApplication::translate(
-                   "frmMain",
-                   "The file \"%1\" is an older VarnFile or no VarnFile at all and cannot be opened.")
+        return WindowTexts::tr("The file \"%1\" is an older VarnFile or no VarnFile at all and cannot be opened.")
             .arg(fileName);
     case OpenResult::UnreadableVersion:
-        return QCoreApplication::translate(
-                   "frmMain",
-                   "The version of the VarnFile \"%1\" cannot be read, so it cannot be opened.")
+        return WindowTexts::tr("The version of the VarnFile \"%1\" cannot be read, so it cannot be opened.")
             .arg(fileName);
     case OpenResult::UnreadableFile:
         //: %1 the file's path, %2 the system's reason ("Permission denied").
-        return QCoreApplication::translate(
-                   "frmMain", "The VarnFile \"%1\" cannot be read (%2), so it cannot be opened.")
+        return WindowTexts::tr("The VarnFile \"%1\" cannot be read (%2), so it cannot be opened.")
             .arg(fileName, opened.failure.reason);
     case OpenResult::Ok:
         break;

@@ -1,4 +1,5 @@
 #include "document/SFile.h"
+#include "document/SFileTexts.h"
 
 #include "Product.h"
 #include "platform/Process.h"
@@ -91,14 +92,13 @@ Launched launchFile(Runner::Plan *planned)
             // much as a damaged installation does; each has its own remedy.
             //: %1 the program's folder, %2 the product.
             return {LaunchResult::Refused, {},
-                    {-1, QCoreApplication::translate(
-                             "frmMain", "The launch options of this VarnFile need the launch "
-                                        "command vholt-launch, which is neither in %1, beside "
-                                        "the program, nor on the PATH. From a checkout, build "
-                                        "it: ./scripts/run, or cmake --build build --target "
-                                        "vholt-launch. For an installed copy, install %2 "
-                                        "again. Or set the trainer to start right after the "
-                                        "game under Launch Settings.")
+                    {-1, WindowTexts::tr("The launch options of this VarnFile need the launch "
+                                         "command vholt-launch, which is neither in %1, beside "
+                                         "the program, nor on the PATH. From a checkout, build "
+                                         "it: ./scripts/run, or cmake --build build --target "
+                                         "vholt-launch. For an installed copy, install %2 "
+                                         "again. Or set the trainer to start right after the "
+                                         "game under Launch Settings.")
                              .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
                                   Product::displayName())}};
         Process::Prepared handOver = Process::prepareProgram(command, QString());
@@ -155,12 +155,11 @@ QString launchMessage(const Launched &launched)
     // The window's texts, shared with the command that launches without it.
     switch (launched.result) {
     case LaunchResult::NotSaved:
-        return QCoreApplication::translate("frmMain",
-                                           "Please save your work before launching the VarnFile!");
+        return WindowTexts::tr("Please save your work before launching the VarnFile!");
     case LaunchResult::NoTrainer:
-        return QCoreApplication::translate("frmMain", "The trainer path you have doesn't exist!");
+        return WindowTexts::tr("The trainer path you have doesn't exist!");
     case LaunchResult::NoGame:
-        return QCoreApplication::translate("frmMain", "The game path you have doesn't exist!");
+        return WindowTexts::tr("The game path you have doesn't exist!");
     case LaunchResult::GameFailed:
     case LaunchResult::TrainerFailed:
         return startFailedMessage(launched.program, launched.failure);
@@ -176,7 +175,7 @@ QString launchMessage(const Launched &launched)
 QString startFailedMessage(const QString &program, const Failure &failure)
 {
     //: %1 the program's path, %2 why it could not be started.
-    return QCoreApplication::translate("frmMain", "Could not start %1:\n%2")
+    return WindowTexts::tr("Could not start %1:\n%2")
         .arg(program, failure.reason);
 }
 

@@ -3,6 +3,7 @@
 #include "app/Notifier.h"
 #include "document/SFile.h"
 #include "launch/ExitCode.h"
+#include "launch/LaunchCommand.h"
 #include "platform/Process.h"
 
 #include <QCoreApplication>
@@ -172,9 +173,8 @@ void WatchedLaunch::closeTrainer()
         QStringList pids;
         for (qint64 pid : ended.remaining)
             pids << QString::number(pid);
-        m_notifier.stop(QCoreApplication::translate("LaunchCommand",
-                                                    "Some of the trainer's processes could not be "
-                                                    "ended: %1")
+        m_notifier.stop(LaunchCommand::tr("Some of the trainer's processes could not be "
+                                          "ended: %1")
                             .arg(pids.join(QLatin1String(", "))));
     } else {
         m_notifier.show(Notifier::trainerClosedText(m_plan.gameName));

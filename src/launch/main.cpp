@@ -7,6 +7,7 @@
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "launch/ExitCode.h"
+#include "launch/LaunchCommand.h"
 #include "launch/WatchedLaunch.h"
 #include "platform/Console.h"
 #include "platform/DiskFile.h"
@@ -23,11 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The command's texts, in a context of their own in the translations.
-class LaunchCommand {
-    Q_DECLARE_TR_FUNCTIONS(LaunchCommand)
-};
 
 using Console::printLine;
 

@@ -9,6 +9,13 @@
 
 namespace DiskFile {
 
+namespace {
+// The context the disk layer's texts are translated in.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(DiskFile)
+};
+} // namespace
+
 namespace Detail {
 
 std::function<void()> g_beforeReplace;
@@ -21,9 +28,9 @@ using namespace Detail;
 QString readErrorText(int error)
 {
     if (error == EFBIG)
-        return QCoreApplication::translate("DiskFile", "larger than %1 MB").arg(MaxFileSize >> 20);
+        return Texts::tr("larger than %1 MB").arg(MaxFileSize >> 20);
     if (error == EINVAL)
-        return QCoreApplication::translate("DiskFile", "not a regular file");
+        return Texts::tr("not a regular file");
     return errorText(error);
 }
 

@@ -1,4 +1,5 @@
 #include "runners/Environment.h"
+#include "runners/RunnerTexts.h"
 
 #include "runners/Heroic.h"
 #include "runners/Lutris.h"
@@ -12,11 +13,6 @@ namespace Runner {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Runner", text);
-}
-
 using Process::absoluteOf;
 using Process::folderOf;
 
@@ -24,8 +20,8 @@ using Process::folderOf;
 
 QString steamUnreadable(const Steam::Unreadable &unreadable, const QString &name)
 {
-    return tr("Steam's %1 cannot be read (%2), so how Steam runs \"%3\" is not known. Make it "
-              "readable, then launch again.")
+    return Texts::tr("Steam's %1 cannot be read (%2), so how Steam runs \"%3\" is not known. Make it "
+                     "readable, then launch again.")
         .arg(unreadable.path, unreadable.reason, name);
 }
 
@@ -34,24 +30,24 @@ QString describeEnvironment(const Environment &env)
     if (env.defaultPrefix != Environment::NotDefault) {
         const QString build = !env.buildName.isEmpty() ? env.buildName
                               : env.kind == Environment::Proton ? env.proton
-                              : env.wine.isEmpty()              ? tr("Wine")
+                              : env.wine.isEmpty()              ? Texts::tr("Wine")
                                                                 : env.wine;
         if (env.defaultPrefix == Environment::UmuDefault)
-            return tr("in umu's default prefix %1 with %2 (the game's launcher names no prefix)")
+            return Texts::tr("in umu's default prefix %1 with %2 (the game's launcher names no prefix)")
                 .arg(env.prefix, build);
-        return tr("in Wine's default prefix %1 with %2 (the game's launcher names no prefix)")
+        return Texts::tr("in Wine's default prefix %1 with %2 (the game's launcher names no prefix)")
             .arg(env.prefix, build);
     }
     switch (env.kind) {
     case Environment::None:
-        return env.prefix.isEmpty() ? tr("with Wine in its default prefix")
-                                    : tr("with Wine in the prefix %1").arg(env.prefix);
+        return env.prefix.isEmpty() ? Texts::tr("with Wine in its default prefix")
+                                    : Texts::tr("with Wine in the prefix %1").arg(env.prefix);
     case Environment::Wine: {
         const QString build = env.buildName.isEmpty()
-                                  ? (env.wine.isEmpty() ? tr("Wine") : env.wine)
+                                  ? (env.wine.isEmpty() ? Texts::tr("Wine") : env.wine)
                                   : env.buildName;
-        return env.prefix.isEmpty() ? tr("with %1 in its default prefix").arg(build)
-                                    : tr("in the prefix %1 with %2").arg(env.prefix, build);
+        return env.prefix.isEmpty() ? Texts::tr("with %1 in its default prefix").arg(build)
+                                    : Texts::tr("in the prefix %1 with %2").arg(env.prefix, build);
     }
     case Environment::Proton:
     case Environment::SteamProton: {
@@ -59,9 +55,9 @@ QString describeEnvironment(const Environment &env)
         // "with" and nothing.
         const QString build = !env.buildName.isEmpty() ? env.buildName
                               : !env.proton.isEmpty()  ? env.proton
-                                                       : tr("Proton");
-        return env.prefix.isEmpty() ? tr("with %1 in its default prefix").arg(build)
-                                    : tr("in the prefix %1 with %2").arg(env.prefix, build);
+                                                       : Texts::tr("Proton");
+        return env.prefix.isEmpty() ? Texts::tr("with %1 in its default prefix").arg(build)
+                                    : Texts::tr("in the prefix %1 with %2").arg(env.prefix, build);
     }
     }
     return QString();

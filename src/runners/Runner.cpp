@@ -1,4 +1,5 @@
 #include "runners/Runner.h"
+#include "runners/RunnerTexts.h"
 
 #include "runners/Environment.h"
 #include "runners/Heroic.h"
@@ -12,11 +13,6 @@
 namespace Runner {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Runner", text);
-}
 
 using Process::absoluteOf;
 using Process::folderOf;
@@ -64,13 +60,13 @@ Start base(const QString &program, const QString &switchText)
 Result<void> lutrisRefusal(const Lutris::Game &game, const QString &name)
 {
     if (!game.unreadableFile.isEmpty())
-        return Failure{-1, tr("Lutris' file %1 cannot be read (%2), so how Lutris runs \"%3\" is not known. "
-                              "Make the file readable, then launch again.")
+        return Failure{-1, Texts::tr("Lutris' file %1 cannot be read (%2), so how Lutris runs \"%3\" is not known. "
+                                     "Make the file readable, then launch again.")
             .arg(game.unreadableFile, game.unreadableReason, name)};
     if (game.wine && game.newestGeProton && game.protonFolder.isEmpty() && game.wineProgram.isEmpty())
-        return Failure{-1, tr("Lutris runs \"%1\" with the newest GE-Proton, which umu fetches when the game "
-                              "first starts and which is not there yet. Start \"%1\" once from Lutris, then "
-                              "launch again.")
+        return Failure{-1, Texts::tr("Lutris runs \"%1\" with the newest GE-Proton, which umu fetches when the game "
+                                     "first starts and which is not there yet. Start \"%1\" once from Lutris, then "
+                                     "launch again.")
             .arg(name)};
     return {};
 }
@@ -118,7 +114,7 @@ Side byOwnPath(const QString &program, const QString &switchText, const QString 
     Side side;
     side.start = Process::prepareProgram(program, switchText);
     if (side.start.helper.isEmpty() && side.start.error.isEmpty()) {
-        side.text = tr("started directly");
+        side.text = Texts::tr("started directly");
         return side;
     }
     if (!side.start.error.isEmpty()) {
@@ -150,7 +146,7 @@ Side chosenSide(const Choice &choice, const QString &program, const QString &swi
     if (choice.method == Method::Direct) {
         Side side;
         side.start = base(program, switchText);
-        side.text = tr("started directly");
+        side.text = Texts::tr("started directly");
         return side;
     }
     return inEnvironment(program, switchText, chosenEnvironment(choice, home), owner, role);
@@ -165,8 +161,8 @@ bool steamStarts(Side &side, const Steam::Installation &steam, const QStringList
         const char *const program = steam.package == Steam::Package::Flatpak ? "flatpak"
                                     : steam.package == Steam::Package::Snap  ? "snap"
                                                                              : "steam";
-        side.refusal = tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
-                          "\"%2\" on the PATH). Install Steam, then launch again.")
+        side.refusal = Texts::tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
+                                 "\"%2\" on the PATH). Install Steam, then launch again.")
                            .arg(name, QLatin1String(program));
         return false;
     }
@@ -181,7 +177,7 @@ Side throughSteam(const Steam::Installation &steam, const QString &appId, const 
 {
     Side side;
     side.start = base(program, switchText);
-    side.text = tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
+    side.text = Texts::tr("Steam game \"%1\" (app %2): started by Steam").arg(name, appId);
     steamStarts(side, steam, {QStringLiteral("-applaunch"), appId}, name);
     return side;
 }
@@ -206,7 +202,7 @@ Side steamGameSide(const Steam::Game &game, const QString &program, const QStrin
                       : byOwnPath(program, switchText, QString());
     Side side;
     side.start = base(program, QString());
-    side.text = tr("Non-Steam game \"%1\" added to Steam: started by Steam").arg(name);
+    side.text = Texts::tr("Non-Steam game \"%1\" added to Steam: started by Steam").arg(name);
     steamStarts(side, game.steam, {QString(QLatin1String("steam://rungameid/") + game.gameId)}, name);
     return side;
 }
@@ -273,8 +269,8 @@ Side automaticGameSide(const Launch &launch, Launcher &launcher)
         game.start.helper = command.constFirst();
         game.start.helperArguments = command.mid(1);
         game.start.passProgram = false;
-        game.text = found.lutris ? tr("Lutris game \"%1\": started by Lutris").arg(launch.name)
-                                 : tr("Heroic game \"%1\": started by Heroic").arg(launch.name);
+        game.text = found.lutris ? Texts::tr("Lutris game \"%1\": started by Lutris").arg(launch.name)
+                                 : Texts::tr("Heroic game \"%1\": started by Heroic").arg(launch.name);
         launcher = found.lutris ? Launcher::Lutris : Launcher::Heroic;
         return game;
     }
@@ -302,8 +298,8 @@ Side steamAppSide(const Launch &launch)
     if (found && found->unreadable)
         game.refusal = steamUnreadable(*found->unreadable, launch.name);
     if (!found && steam.root.isEmpty())
-        game.refusal = tr("Steam is not installed, so it cannot start app %1. Install "
-                          "Steam, or choose another way under Launch Settings.")
+        game.refusal = Texts::tr("Steam is not installed, so it cannot start app %1. Install "
+                                 "Steam, or choose another way under Launch Settings.")
                            .arg(appId);
     return game;
 }
@@ -338,7 +334,7 @@ Side trainerSide(const Launch &launch)
         Side trainer = inEnvironment(trainerPath, trainerSwitch, *shared, launch.name, Role::Trainer);
         if (shared->kind == Environment::SteamProton && !shared->prefix.isEmpty()
             && launch.found.steam && shared->prefix == launch.found.steam->prefix)
-            trainer.text = tr("in the game's prefix %1 with %2")
+            trainer.text = Texts::tr("in the game's prefix %1 with %2")
                                .arg(shared->prefix, shared->buildName.isEmpty()
                                                         ? shared->proton
                                                         : shared->buildName);
@@ -364,8 +360,8 @@ Result<void> launcherRefusal(const Launch &launch)
         gameChoice.method == Method::Automatic
         || (gameChoice.method == Method::Direct && trainerChoice.method == Method::Automatic);
     if (found.heroicUnreadable && launcherDecides)
-        return Failure{-1, tr("Heroic's file %1 cannot be read (%2), so it is not known how \"%3\" "
-                              "starts. Make it readable (for example with chmod u+r), then launch again.")
+        return Failure{-1, Texts::tr("Heroic's file %1 cannot be read (%2), so it is not known how \"%3\" "
+                                     "starts. Make it readable (for example with chmod u+r), then launch again.")
             .arg(found.heroicUnreadable->file, found.heroicUnreadable->reason, launch.name)};
     // Lutris' game decides a start left on Automatic: the game's own, or
     // the trainer's when the game names no Wine or Proton of its own.
@@ -425,7 +421,7 @@ Plan plan(const Request &request)
         if (game.refusal)
             refusals << *game.refusal;
     } else {
-        plan.gameText = tr("started by the trainer");
+        plan.gameText = Texts::tr("started by the trainer");
     }
 
     const Side trainer = trainerSide(launch);

@@ -1,4 +1,5 @@
 #include "runners/WindowsStart.h"
+#include "runners/RunnerTexts.h"
 
 #include "runners/GamePath.h"
 #include "runners/Steam.h"
@@ -11,11 +12,6 @@
 namespace Runner {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Runner", text);
-}
 
 using GamePath::isExecutableFile;
 using GamePath::isFolder;
@@ -56,8 +52,8 @@ Result<void> runWithSteamProton(Start &start, const Environment &env, const QStr
 {
     const Steam::BuildTraits traits = Steam::buildTraits(env.proton);
     if (traits.unreadable)
-        return Failure{-1, tr("The Proton build \"%1\" that runs \"%2\" cannot be read: %3 (%4). Make it "
-                              "readable, then launch again.")
+        return Failure{-1, Texts::tr("The Proton build \"%1\" that runs \"%2\" cannot be read: %3 (%4). Make it "
+                                     "readable, then launch again.")
             .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner, traits.unreadable->path,
                  traits.unreadable->reason)};
     const QList<QPair<QString, QString>> steamVariables{
@@ -69,8 +65,8 @@ Result<void> runWithSteamProton(Start &start, const Environment &env, const QStr
         return {};
     }
     if (traits.wineFolder.isEmpty())
-        return Failure{-1, tr("The Proton build \"%1\" that runs \"%2\" is older than 6.3-4 and its own Wine "
-                              "is not unpacked yet. Start \"%2\" once from Steam, then launch again.")
+        return Failure{-1, Texts::tr("The Proton build \"%1\" that runs \"%2\" is older than 6.3-4 and its own Wine "
+                                     "is not unpacked yet. Start \"%2\" once from Steam, then launch again.")
             .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner)};
     const auto in = [&traits](const char *path) { return QString(traits.wineFolder + QLatin1String(path)); };
     const auto inFront = [](const char *name, const QString &front) {
@@ -95,8 +91,8 @@ Result<void> runWithSteamProton(Start &start, const Environment &env, const QStr
 
 QString wineMissing()
 {
-    return tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start Windows "
-              "programs.");
+    return Texts::tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start Windows "
+                     "programs.");
 }
 
 // The umu that runs `env`'s build as its launcher would pick it: umu-run
@@ -138,8 +134,8 @@ Result<void> runWithProton(Start &start, const Environment &env, const QString &
             return {};
         }
     }
-    return Failure{-1, tr("The Proton build \"%1\" for \"%2\" has no Wine of its own in %3, and umu-run is "
-                          "not installed. Install umu-run (umu-launcher), then launch again.")
+    return Failure{-1, Texts::tr("The Proton build \"%1\" for \"%2\" has no Wine of its own in %3, and umu-run is "
+                                 "not installed. Install umu-run (umu-launcher), then launch again.")
         .arg(env.buildName, owner, env.proton)};
 }
 
@@ -156,14 +152,14 @@ Result<void> widthRefusal(const QString &program, const QString &wine)
     if (build.widths != WineBuild::Widths::Only64Bit)
         return {};
     if (build.debian)
-        return Failure{-1, tr("%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only "
-                              "64-bit programs: its 32-bit part is missing. Install it with \"sudo dpkg "
-                              "--add-architecture i386 && sudo apt update && sudo apt install "
-                              "wine32:i386\", then launch again.")
+        return Failure{-1, Texts::tr("%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only "
+                                     "64-bit programs: its 32-bit part is missing. Install it with \"sudo dpkg "
+                                     "--add-architecture i386 && sudo apt update && sudo apt install "
+                                     "wine32:i386\", then launch again.")
             .arg(program, wine)};
-    return Failure{-1, tr("%1 is a 32-bit Windows program, and the Wine build in %2 runs only 64-bit "
-                          "programs. Install a build with 32-bit support, or choose another Wine or a "
-                          "Proton build under Launch Settings, then launch again.")
+    return Failure{-1, Texts::tr("%1 is a 32-bit Windows program, and the Wine build in %2 runs only 64-bit "
+                                 "programs. Install a build with 32-bit support, or choose another Wine or a "
+                                 "Proton build under Launch Settings, then launch again.")
         .arg(program, build.folder)};
 }
 
@@ -174,12 +170,12 @@ Result<void> applyEnvironment(Start &start, const Environment &env, const QStrin
         return Failure{-1, env.blocked};
     if (!env.prefix.isEmpty() && !isFolder(env.prefix)) {
         if (env.kind == Environment::SteamProton)
-            return Failure{-1, tr("Start \"%1\" once from Steam so that Proton makes its prefix, then launch "
-                                  "again.")
+            return Failure{-1, Texts::tr("Start \"%1\" once from Steam so that Proton makes its prefix, then launch "
+                                         "again.")
                 .arg(owner)};
-        return Failure{-1, tr("The prefix %1 of \"%2\" does not exist. Start \"%2\" once from its launcher so "
-                              "that it makes the prefix, or choose another under Launch Settings, then launch "
-                              "again.")
+        return Failure{-1, Texts::tr("The prefix %1 of \"%2\" does not exist. Start \"%2\" once from its launcher so "
+                                     "that it makes the prefix, or choose another under Launch Settings, then launch "
+                                     "again.")
             .arg(env.prefix, owner)};
     }
     switch (env.kind) {
@@ -190,8 +186,8 @@ Result<void> applyEnvironment(Start &start, const Environment &env, const QStrin
         if (wine.isEmpty())
             return Failure{-1, wineMissing()};
         if (!isExecutableFile(wine))
-            return Failure{-1, tr("The Wine build \"%1\" for \"%2\" is missing (%3). Install it again, or "
-                                  "choose another under Launch Settings, then launch again.")
+            return Failure{-1, Texts::tr("The Wine build \"%1\" for \"%2\" is missing (%3). Install it again, or "
+                                         "choose another under Launch Settings, then launch again.")
                 .arg(env.buildName.isEmpty() ? wine : env.buildName, owner, wine)};
         start.helper = wine;
         start.winePrefix = env.prefix;
@@ -201,21 +197,21 @@ Result<void> applyEnvironment(Start &start, const Environment &env, const QStrin
     case Environment::SteamProton:
         if (env.proton.isEmpty() || !isExecutableFile(env.proton + QLatin1String("/proton"))) {
             if (env.kind == Environment::Proton && !env.compatData.isEmpty())
-                return Failure{-1, tr("The Proton build \"%1\" for \"%2\" is missing (%3). Install it "
-                                      "again, or choose another under Launch Settings, then launch again.")
+                return Failure{-1, Texts::tr("The Proton build \"%1\" for \"%2\" is missing (%3). Install it "
+                                             "again, or choose another under Launch Settings, then launch again.")
                     .arg(env.buildName.isEmpty() ? env.proton : env.buildName, owner,
-                         env.proton.isEmpty() ? tr("no build is named") : env.proton)};
+                         env.proton.isEmpty() ? Texts::tr("no build is named") : env.proton)};
             if (env.kind == Environment::SteamProton && env.buildName.isEmpty())
-                return Failure{-1, tr("The Proton build that runs \"%1\" was not found. Choose it under "
-                                      "Launch Settings, then launch again.")
+                return Failure{-1, Texts::tr("The Proton build that runs \"%1\" was not found. Choose it under "
+                                             "Launch Settings, then launch again.")
                     .arg(owner)};
             if (env.kind == Environment::SteamProton)
-                return Failure{-1, tr("The Proton build \"%1\" that runs \"%2\" is not installed. Install it "
-                                      "in Steam, then launch again.")
+                return Failure{-1, Texts::tr("The Proton build \"%1\" that runs \"%2\" is not installed. Install it "
+                                             "in Steam, then launch again.")
                     .arg(env.buildName, owner)};
-            return Failure{-1, tr("There is no Proton build in %1 (no \"proton\" in it). Choose the folder "
-                                  "of a Proton build under Launch Settings, then launch again.")
-                .arg(env.proton.isEmpty() ? tr("the chosen folder") : env.proton)};
+            return Failure{-1, Texts::tr("There is no Proton build in %1 (no \"proton\" in it). Choose the folder "
+                                         "of a Proton build under Launch Settings, then launch again.")
+                .arg(env.proton.isEmpty() ? Texts::tr("the chosen folder") : env.proton)};
         }
         if (env.kind == Environment::Proton)
             return runWithProton(start, env, owner, role);

@@ -344,6 +344,34 @@ private slots:
         QCOMPARE(readFile(foreign), theirs);
     }
 
+    // Replacing an entry replaces what stands at its name: a link there goes,
+    // and the file it led to, someone else's, stays as it was; a read-only
+    // entry of ours is replaced too.
+    void replacingTakesTheNameNotWhatItLeadsTo()
+    {
+        const QString varnFile = at(QStringLiteral("Doom.vhf"));
+        QVERIFY(writeFile(varnFile, "[Game]\n"));
+        QVERIFY(QDir().mkpath(Shortcut::applicationsFolder()));
+        const QString entry = QDir(Shortcut::applicationsFolder()).filePath(Shortcut::entryFileName(varnFile));
+        const QString target = at(QStringLiteral("elsewhere/doom.desktop"));
+        const QByteArray theirs = "[Desktop Entry]\nType=Application\nName=Doom\nExec=doom\n";
+        QVERIFY(writeFile(target, theirs));
+        QVERIFY(QFile::link(target, entry));
+
+        Shortcut::Request replace = requestFor(varnFile);
+        replace.replaceOther = true;
+        QCOMPARE(Shortcut::create(replace).menu.outcome, Shortcut::Outcome::Updated);
+        QVERIFY(!QFileInfo(entry).isSymLink());
+        QVERIFY(readFile(entry).contains(QFile::encodeName(QFileInfo(varnFile).absoluteFilePath())));
+        QCOMPARE(readFile(target), theirs);
+
+        QVERIFY(QFile::setPermissions(entry, QFileDevice::ReadOwner));
+        Shortcut::Request renamed = requestFor(varnFile);
+        renamed.displayName = QStringLiteral("Doom Again");
+        QCOMPARE(Shortcut::create(renamed).menu.outcome, Shortcut::Outcome::Updated);
+        QCOMPARE(valueOf(readFile(entry), "Name"), QStringLiteral("Doom Again"));
+    }
+
     void desktopCopyGoesWhereTheUserDirsSay()
     {
         // xdg-user-dirs names a localised desktop folder.
