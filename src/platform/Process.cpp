@@ -139,9 +139,9 @@ Prepared prepareProgram(const QString &program, const QString &switchText)
     if (isWindowsExecutable(prepared.program)) {
         prepared.helper = findExecutable(QStringLiteral("wine"));
         if (prepared.helper.isEmpty())
-            prepared.error = QCoreApplication::translate(
+            prepared.error = Failure{-1, QCoreApplication::translate(
                 "Process", "Wine is not installed (no \"wine\" on the PATH); "
-                           "it is needed to start Windows programs.");
+                           "it is needed to start Windows programs.")};
         prepared.winePrefix = winePrefixOf(prepared.program);
     }
 #endif
@@ -200,8 +200,8 @@ QString Prepared::shellLine() const
 
 Result<void> checkStart(const Prepared &prepared)
 {
-    if (!prepared.error.isEmpty())
-        return Failure{-1, prepared.error};
+    if (prepared.error)
+        return *prepared.error;
 #ifndef Q_OS_WIN
     const QByteArray program = QFile::encodeName(prepared.helper.isEmpty() ? prepared.program
                                                                            : prepared.helper);
@@ -224,8 +224,8 @@ Result<void> checkStart(const Prepared &prepared)
 Result<void> startProgram(const Prepared &prepared, qint64 *pid)
 {
     // The system gives no error number for these: the code says so (-1).
-    if (!prepared.error.isEmpty())
-        return Failure{-1, prepared.error};
+    if (prepared.error)
+        return *prepared.error;
 
     QProcess process;
     process.setWorkingDirectory(prepared.folder);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Starting other programs and the program's own current folder.
 namespace Process {
 
@@ -26,7 +28,8 @@ struct Prepared {
     QString winePrefix; // the Wine prefix it lives in; empty: the inherited one
     // Further variables set for it on top of the inherited environment.
     QList<QPair<QString, QString>> environment;
-    QString error;      // why it cannot be started, for the user; empty: it can
+    // Why it cannot be started, for the user; none: it can.
+    std::optional<Failure> error;
 
     // What will run: the program and its arguments, in order.
     QStringList commandLine() const;
