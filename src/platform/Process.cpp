@@ -56,14 +56,6 @@ namespace {
 
 #ifndef Q_OS_WIN
 
-// A program installed inside a Wine prefix must run in that prefix, or it
-// will not find its registry and the game and trainer would not meet.
-QString winePrefixOf(const QString &path)
-{
-    const qsizetype at = path.indexOf(QLatin1String("/drive_c/"));
-    return at > 0 ? path.left(at) : QString();
-}
-
 // The search path the system's own lookup falls back on when PATH is unset.
 QString defaultSearchPath()
 {
@@ -97,13 +89,30 @@ bool isWindowsExecutable(const QString &program)
     Q_UNUSED(program);
     return false;
 #else
-    // Windows executables (and the DLL-style loaders trainers sometimes
-    // are) start with the DOS header's magic.
-    QFile file(program);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(2) == QByteArrayLiteral("MZ");
+    return hasWindowsHeader(program).value_or(false);
 #endif
+}
+
+std::optional<bool> hasWindowsHeader(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return in.read(2) == QByteArrayLiteral("MZ");
+}
+
+bool hasWindowsProgramName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".com"), Qt::CaseInsensitive);
+}
+
+// A program installed inside a Wine prefix must run in that prefix, or it
+// will not find its registry and the game and trainer would not meet.
+QString winePrefixOf(const QString &path)
+{
+    const qsizetype at = path.indexOf(QLatin1String("/drive_c/"));
+    return at > 0 ? path.left(at) : QString();
 }
 
 QString findExecutable(const QString &name)

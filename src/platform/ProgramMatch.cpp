@@ -1,12 +1,12 @@
 #include "platform/ProgramMatch.h"
 
+#include "platform/Process.h"
 #include "platform/WineProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 #include <algorithm>
 #include <utility>
 
@@ -47,14 +47,11 @@ bool startsWithMagic(const QString &file, const QByteArray &magic)
     return in.open(QIODevice::ReadOnly) && in.read(magic.size()) == magic;
 }
 
+// The program looked for is a Windows one by its file's header, or by its
+// name when the file cannot be read (Wine may still run it from elsewhere).
 bool isWindowsProgram(const QString &program)
 {
-    QFile in(program);
-    if (in.open(QIODevice::ReadOnly))
-        return in.read(2) == QByteArrayLiteral("MZ");
-    const QString name = fileNameOf(program);
-    return name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)
-        || name.endsWith(QLatin1String(".com"), Qt::CaseInsensitive);
+    return Process::hasWindowsHeader(program).value_or(Process::hasWindowsProgramName(program));
 }
 
 // The interpreter named on a script's first line, as the file the kernel
@@ -76,7 +73,7 @@ QString interpreterOf(const QString &script)
         interpreter.clear();
         for (qsizetype i = 1; i < words.size() && interpreter.isEmpty(); ++i) {
             if (!words[i].startsWith('-') && !words[i].contains('='))
-                interpreter = QStandardPaths::findExecutable(QFile::decodeName(words[i]));
+                interpreter = Process::findExecutable(QFile::decodeName(words[i]));
         }
     }
     const QString resolved = QFileInfo(interpreter).canonicalFilePath();
@@ -123,12 +120,8 @@ void Matcher::takeWindowsProgram(const Target &target)
 {
     m_kind = Kind::Windows;
     QString prefix = target.winePrefix;
-    if (prefix.isEmpty()) {
-        const QString absolute = QFileInfo(target.program).absoluteFilePath();
-        const qsizetype at = absolute.indexOf(QLatin1String("/drive_c/"));
-        if (at > 0)
-            prefix = absolute.left(at);
-    }
+    if (prefix.isEmpty())
+        prefix = Process::winePrefixOf(QFileInfo(target.program).absoluteFilePath());
     // Where the launch's Wine, which inherits our environment, runs it.
     if (prefix.isEmpty())
         prefix = qEnvironmentVariableIsEmpty("WINEPREFIX") ? WineProcess::defaultPrefix(QDir::homePath())
@@ -202,8 +195,7 @@ bool Matcher::matchesWindows(qint64 pid) const
                         Qt::CaseInsensitive);
     }
     // The first argument names another program: not ours.
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)
-        || name.endsWith(QLatin1String(".com"), Qt::CaseInsensitive))
+    if (Process::hasWindowsProgramName(name))
         return false;
     const QByteArray comm = ProcFs::nameOf(pid);
     return !comm.isEmpty() && comm.compare(m_comm, Qt::CaseInsensitive) == 0;
