@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Starting other programs and the program's own current folder.
 namespace Process {
 
@@ -26,7 +28,8 @@ struct Prepared {
     QString winePrefix; // the Wine prefix it lives in; empty: the inherited one
     // Further variables set for it on top of the inherited environment.
     QList<QPair<QString, QString>> environment;
-    QString error;      // why it cannot be started, for the user; empty: it can
+    // Why it cannot be started, for the user; none: it can.
+    std::optional<Failure> error;
 
     // What will run: the program and its arguments, in order.
     QStringList commandLine() const;
@@ -75,8 +78,23 @@ Result<void> checkStart(const Prepared &prepared);
 bool changeToProgramFolder(const Prepared &prepared);
 
 // Whether `program` is a Windows program that this system cannot run
-// itself (always false on Windows).
+// itself (always false on Windows): its file has the Windows header (false
+// when it cannot be read).
 bool isWindowsExecutable(const QString &program);
+
+// Whether the file at `path` starts with the DOS header's "MZ", as Windows
+// executables (and the DLL-style loaders trainers sometimes are) do; none
+// when it cannot be read.
+std::optional<bool> hasWindowsHeader(const QString &path);
+
+// Whether a path names a Windows program by its extension (.exe, .com): for
+// a program known by its name alone, such as the one in a Wine process's
+// command line, or a file that cannot be read.
+bool hasWindowsProgramName(const QString &path);
+
+// The Wine prefix the absolute path `path` lies in: the folder before its
+// "/drive_c/"; empty when it lies in none.
+QString winePrefixOf(const QString &path);
 
 // The absolute path of the executable `name` in the search path, or empty.
 // Only absolute entries count: an empty or relative entry would name a

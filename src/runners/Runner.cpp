@@ -113,12 +113,12 @@ Side byOwnPath(const QString &program, const QString &switchText, const QString 
 {
     Side side;
     side.start = Process::prepareProgram(program, switchText);
-    if (side.start.helper.isEmpty() && side.start.error.isEmpty()) {
+    if (side.start.helper.isEmpty() && !side.start.error) {
         side.text = Texts::tr("started directly");
         return side;
     }
-    if (!side.start.error.isEmpty()) {
-        side.refusal = side.start.error;
+    if (side.start.error) {
+        side.refusal = side.start.error->reason;
         return side;
     }
     if (side.start.winePrefix.isEmpty() && !prefixFromGame.isEmpty())
