@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 #include "platform/Process_p.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,19 @@
 // What starting a program means on every platform; the system's own part
 // is in Process_posix.cpp and Process_win.cpp.
 namespace Process {
+
+namespace {
+// The context the texts of starting programs are translated in.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(Process)
+};
+} // namespace
+
+QString wineMissing()
+{
+    return Texts::tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start "
+                     "Windows programs.");
+}
 
 // QProcess names the failing system call ("execv: Permission denied",
 // "chdir: ...", "pipe: ..."); the user only needs the reason.

@@ -77,6 +77,10 @@ Result<void> checkStart(const Prepared &prepared);
 // Makes the folder that holds a prepared program the current folder.
 bool changeToProgramFolder(const Prepared &prepared);
 
+// Why a Windows program cannot start where there is no Wine: the one
+// wording, for a plain start and for a launcher's.
+QString wineMissing();
+
 // Whether `program` is a Windows program that this system cannot run
 // itself (always false on Windows): its file has the Windows header (false
 // when it cannot be read).

@@ -62,9 +62,7 @@ Prepared prepareProgram(const QString &program, const QString &switchText)
     if (isWindowsExecutable(prepared.program)) {
         prepared.helper = findExecutable(QStringLiteral("wine"));
         if (prepared.helper.isEmpty())
-            prepared.error = Failure{-1, QCoreApplication::translate(
-                "Process", "Wine is not installed (no \"wine\" on the PATH); "
-                           "it is needed to start Windows programs.")};
+            prepared.error = Failure{-1, wineMissing()};
         prepared.winePrefix = winePrefixOf(prepared.program);
     }
     return prepared;

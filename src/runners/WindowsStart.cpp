@@ -89,12 +89,6 @@ Result<void> runWithSteamProton(Start &start, const Environment &env, const QStr
     return {};
 }
 
-QString wineMissing()
-{
-    return Texts::tr("Wine is not installed (no \"wine\" on the PATH); it is needed to start Windows "
-                     "programs.");
-}
-
 // The umu that runs `env`'s build as its launcher would pick it: umu-run
 // from the PATH, else the launcher's own copy; none when the launcher runs
 // the game without umu.
@@ -184,7 +178,7 @@ Result<void> applyEnvironment(Start &start, const Environment &env, const QStrin
         const QString wine = env.wine.isEmpty() ? Process::findExecutable(QStringLiteral("wine"))
                                                 : env.wine;
         if (wine.isEmpty())
-            return Failure{-1, wineMissing()};
+            return Failure{-1, Process::wineMissing()};
         if (!isExecutableFile(wine))
             return Failure{-1, Texts::tr("The Wine build \"%1\" for \"%2\" is missing (%3). Install it again, or "
                                          "choose another under Launch Settings, then launch again.")
