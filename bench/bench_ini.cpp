@@ -62,6 +62,43 @@ bool put(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
+struct Writes {
+    double write = 0, plainWrite = 0; // medians, ms
+    bool ok = true;
+};
+
+// Writing a new value in the middle, and, turn about with it so both meet
+// the same disk, the baseline: the same bytes written atomically by
+// QSaveFile (temporary file, flush to disk, rename).
+Writes timeWrites(const QString &path, const Sample &s, int count)
+{
+    const QString other = path + QStringLiteral(".plain");
+    int rc = 0;
+    std::vector<double> writes, plainWrites;
+    for (int i = -3; i < count; ++i) {
+        auto t0 = Clock::now();
+        rc |= INIFile::writeINI(path, s.middleSection, s.middleKey,
+                                QStringLiteral("D:\\New Value %1\\game.exe").arg(i % 2 ? 1111 : 2222)).code();
+        const double w = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        t0 = Clock::now();
+        QSaveFile out(other);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(s.data);
+            out.commit();
+        }
+        const double p = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (i >= 0) { // after the warm-up
+            writes.push_back(w);
+            plainWrites.push_back(p);
+        }
+    }
+    Writes result;
+    result.write = median(writes);
+    result.plainWrite = median(plainWrites);
+    result.ok = rc == 0 && !INIFile::readINI(path, s.middleSection, s.middleKey).isEmpty();
+    return result;
+}
+
 } // namespace
 
 int benchIni()
@@ -109,35 +146,12 @@ int benchIni()
             got = INIFile::readValue(s.data, s.lastSection, s.lastKey, QStringLiteral("missing"));
         });
 
-        // Writing a new value in the middle, and, turn about with it so
-        // both meet the same disk, the baseline: the same bytes written
-        // atomically by QSaveFile (temporary file, flush to disk, rename).
-        const QString other = path + QStringLiteral(".plain");
-        const QByteArray bytes = s.data;
-        int rc = 0;
-        std::vector<double> writes, plainWrites;
-        for (int i = -3; i < size.writes; ++i) {
-            auto t0 = Clock::now();
-            rc |= INIFile::writeINI(path, s.middleSection, s.middleKey,
-                                    QStringLiteral("D:\\New Value %1\\game.exe").arg(i % 2 ? 1111 : 2222)).code();
-            const double w = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            t0 = Clock::now();
-            QSaveFile out(other);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(bytes);
-                out.commit();
-            }
-            const double p = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            if (i >= 0) { // after the warm-up
-                writes.push_back(w);
-                plainWrites.push_back(p);
-            }
-        }
-        if (rc != 0 || INIFile::readINI(path, s.middleSection, s.middleKey).isEmpty()) {
-            std::fprintf(stderr, "write failed: %d\n", rc);
+        const Writes w = timeWrites(path, s, size.writes);
+        if (!w.ok) {
+            std::fprintf(stderr, "write failed\n");
             ++failures;
         }
-        const double write = median(writes), plainWrite = median(plainWrites);
+        const double write = w.write, plainWrite = w.plainWrite;
 
         const double mbps = double(s.data.size()) / (1024.0 * 1024.0) / (read / 1000.0);
         std::printf("%-7s | %8.3f ms %6.0f | %8.3f ms | %8.3f ms | %8.3f ms | %8.3f ms\n", size.label,

@@ -98,12 +98,12 @@ std::optional<Environment> sharedEnvironment(const Request &request, const Found
 struct Side {
     Start start;
     QString text;
-    std::optional<QString> refusal; // what the user is told, when it cannot start
+    std::optional<Failure> refusal; // why it cannot start, as the user is told
 
     void refuseFor(const Result<void> &result)
     {
         if (!result.ok())
-            refusal = result.failure().reason;
+            refusal = result.failure();
     }
 };
 
@@ -118,7 +118,7 @@ Side byOwnPath(const QString &program, const QString &switchText, const QString 
         return side;
     }
     if (side.start.error) {
-        side.refusal = side.start.error->reason;
+        side.refusal = *side.start.error;
         return side;
     }
     if (side.start.winePrefix.isEmpty() && !prefixFromGame.isEmpty())
@@ -161,9 +161,10 @@ bool steamStarts(Side &side, const Steam::Installation &steam, const QStringList
         const char *const program = steam.package == Steam::Package::Flatpak ? "flatpak"
                                     : steam.package == Steam::Package::Snap  ? "snap"
                                                                              : "steam";
-        side.refusal = Texts::tr("\"%1\" is a Steam game, but Steam cannot be started from here (no "
-                                 "\"%2\" on the PATH). Install Steam, then launch again.")
-                           .arg(name, QLatin1String(program));
+        side.refusal = Failure{-1, Texts::tr("\"%1\" is a Steam game, but Steam cannot be started "
+                                             "from here (no \"%2\" on the PATH). Install Steam, "
+                                             "then launch again.")
+                                       .arg(name, QLatin1String(program))};
         return false;
     }
     side.start.helper = command.constFirst();
@@ -192,7 +193,7 @@ Side steamGameSide(const Steam::Game &game, const QString &program, const QStrin
     if (game.unreadable) {
         Side side;
         side.start = base(program, switchText);
-        side.refusal = steamUnreadable(*game.unreadable, name);
+        side.refusal = Failure{-1, steamUnreadable(*game.unreadable, name)};
         return side;
     }
     if (game.gameId.isEmpty())
@@ -296,11 +297,12 @@ Side steamAppSide(const Launch &launch)
     }
     Side game = throughSteam(steam, appId, launch.gamePath, launch.request.gameSwitch, launch.name);
     if (found && found->unreadable)
-        game.refusal = steamUnreadable(*found->unreadable, launch.name);
+        game.refusal = Failure{-1, steamUnreadable(*found->unreadable, launch.name)};
     if (!found && steam.root.isEmpty())
-        game.refusal = Texts::tr("Steam is not installed, so it cannot start app %1. Install "
-                                 "Steam, or choose another way under Launch Settings.")
-                           .arg(appId);
+        game.refusal = Failure{-1, Texts::tr("Steam is not installed, so it cannot start app %1. "
+                                             "Install Steam, or choose another way under Launch "
+                                             "Settings.")
+                                       .arg(appId)};
     return game;
 }
 
@@ -419,7 +421,7 @@ Plan plan(const Request &request)
         if (plan.gamePrefix.isEmpty() && launch.shared)
             plan.gamePrefix = launch.shared->prefix;
         if (game.refusal)
-            refusals << *game.refusal;
+            refusals << game.refusal->reason;
     } else {
         plan.gameText = Texts::tr("started by the trainer");
     }
@@ -427,8 +429,8 @@ Plan plan(const Request &request)
     const Side trainer = trainerSide(launch);
     plan.trainer = trainer.start;
     plan.trainerText = trainer.text;
-    if (trainer.refusal && !refusals.contains(*trainer.refusal))
-        refusals << *trainer.refusal;
+    if (trainer.refusal && !refusals.contains(trainer.refusal->reason))
+        refusals << trainer.refusal->reason;
 
     // umu runs each program in a container of its own, and a trainer in
     // one cannot open the game's process in another
