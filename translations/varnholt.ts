@@ -4,7 +4,7 @@
 <context>
     <name>DiskFile</name>
     <message>
-        <location filename="../src/platform/DiskFile.cpp" line="+51"/>
+        <location filename="../src/platform/DiskFile.cpp" line="+31"/>
         <source>larger than %1 MB</source>
         <translation type="unfinished"></translation>
     </message>
@@ -17,12 +17,12 @@
 <context>
     <name>LaunchCommand</name>
     <message>
-        <location filename="../src/launch/WatchedLaunch.cpp" line="+175"/>
+        <location filename="../src/launch/WatchedLaunch.cpp" line="+176"/>
         <source>Some of the trainer&apos;s processes could not be ended: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/launch/main.cpp" line="+76"/>
+        <location filename="../src/launch/main.cpp" line="+72"/>
         <source>started first</source>
         <translation type="unfinished"></translation>
     </message>
@@ -362,7 +362,7 @@
 <context>
     <name>Notifier</name>
     <message>
-        <location filename="../src/app/Notifier.cpp" line="+267"/>
+        <location filename="../src/app/Notifier.cpp" line="+274"/>
         <source>Starting the trainer, which starts the game...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -412,7 +412,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>%1 ended; the trainer was closed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -420,7 +420,7 @@
 <context>
     <name>Process</name>
     <message>
-        <location filename="../src/platform/Process.cpp" line="+142"/>
+        <location filename="../src/platform/Process.cpp" line="+25"/>
         <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -428,17 +428,12 @@
 <context>
     <name>Runner</name>
     <message>
-        <location filename="../src/runners/Runner.cpp" line="+178"/>
-        <source>Wine is not installed (no &quot;wine&quot; on the PATH); it is needed to start Windows programs.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+43"/>
+        <location filename="../src/runners/WindowsStart.cpp" line="+131"/>
         <source>The Proton build &quot;%1&quot; for &quot;%2&quot; has no Wine of its own in %3, and umu-run is not installed. Install umu-run (umu-launcher), then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+36"/>
         <source>Start &quot;%1&quot; once from Steam so that Proton makes its prefix, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -473,7 +468,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../src/runners/Environment.cpp" line="+43"/>
         <source>with Wine in its default prefix</source>
         <translation type="unfinished"></translation>
     </message>
@@ -489,12 +484,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-220"/>
+        <location line="-24"/>
         <source>Steam&apos;s %1 cannot be read (%2), so how Steam runs &quot;%3&quot; is not known. Make it readable, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location filename="../src/runners/WindowsStart.cpp" line="-153"/>
         <source>The Proton build &quot;%1&quot; that runs &quot;%2&quot; cannot be read: %3 (%4). Make it readable, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -504,7 +499,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+93"/>
+        <location line="+81"/>
         <source>%1 is a 32-bit Windows program, and the Wine installed here (%2) runs only 64-bit programs: its 32-bit part is missing. Install it with &quot;sudo dpkg --add-architecture i386 &amp;&amp; sudo apt update &amp;&amp; sudo apt install wine32:i386&quot;, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -514,7 +509,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+40"/>
         <source>The Proton build &quot;%1&quot; for &quot;%2&quot; is missing (%3). Install it again, or choose another under Launch Settings, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -524,7 +519,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location filename="../src/runners/Environment.cpp" line="+13"/>
         <source>in umu&apos;s default prefix %1 with %2 (the game&apos;s launcher names no prefix)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -551,7 +546,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location filename="../src/runners/Runner.cpp" line="+63"/>
         <source>Lutris&apos; file %1 cannot be read (%2), so how Lutris runs &quot;%3&quot; is not known. Make the file readable, then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -561,7 +556,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+50"/>
         <location line="+32"/>
         <source>started directly</source>
         <translation type="unfinished"></translation>
@@ -572,7 +567,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Steam game &quot;%1&quot; (app %2): started by Steam</source>
         <translation type="unfinished"></translation>
     </message>
@@ -582,12 +577,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+159"/>
         <source>Heroic&apos;s file %1 cannot be read (%2), so it is not known how &quot;%3&quot; starts. Make it readable (for example with chmod u+r), then launch again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-92"/>
         <source>Lutris game &quot;%1&quot;: started by Lutris</source>
         <translation type="unfinished"></translation>
     </message>
@@ -597,17 +592,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+28"/>
         <source>Steam is not installed, so it cannot start app %1. Install Steam, or choose another way under Launch Settings.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+124"/>
         <source>started by the trainer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-87"/>
         <source>in the game&apos;s prefix %1 with %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -615,7 +610,7 @@
 <context>
     <name>SFile</name>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+215"/>
+        <location filename="../src/document/SFile.cpp" line="+216"/>
         <source>%1 * - %2</source>
         <extracomment>The window title of a changed document: %1 its name, %2 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -635,7 +630,7 @@
 <context>
     <name>VHoltMod</name>
     <message>
-        <location filename="../src/app/VHoltMod.cpp" line="+131"/>
+        <location filename="../src/app/VHoltMod.cpp" line="+138"/>
         <source>The settings file &quot;%1&quot; cannot be used (%2). Move it out of the way, then start %3 again.</source>
         <extracomment>%1 the settings file&apos;s path, %2 what is wrong with it, %3 the product.</extracomment>
         <translation type="unfinished"></translation>
@@ -646,12 +641,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+21"/>
         <source>The VarnFile folder does not exist.  Create it?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>%1 - %2<byte value="xd"/>
 %3</source>
         <extracomment>%1 the error number, %2 the system&apos;s reason, %3 the documents folder or the settings file, whichever failed.</extracomment>
@@ -668,7 +663,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>%1 v%2<byte value="xd"/>
 <byte value="xd"/>
 Copyright © 2026 %3</source>
@@ -977,7 +972,7 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>The trainer path you have doesn&apos;t exist!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1079,24 +1074,24 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+140"/>
+        <location filename="../src/document/SFile.cpp" line="+139"/>
         <source>The file &quot;%1&quot; is not a VarnFile, so nothing was saved to it. Save the VarnFile under another name.</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+14"/>
         <source>The VarnFile &quot;%1&quot; has been replaced by a link to &quot;%2&quot; since it was opened, so nothing was saved. Save the VarnFile under another name.</source>
         <extracomment>%1 the VarnFile&apos;s path, %2 where the link leads.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFileLaunch.cpp" line="-85"/>
+        <location filename="../src/document/SFileLaunch.cpp" line="-83"/>
         <source>The launch options of this VarnFile need the launch command vholt-launch, which is neither in %1, beside the program, nor on the PATH. From a checkout, build it: ./scripts/run, or cmake --build build --target vholt-launch. For an installed copy, install %2 again. Or set the trainer to start right after the game under Launch Settings.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/document/SFile.cpp" line="+92"/>
+        <location filename="../src/document/SFile.cpp" line="+91"/>
         <source>The VarnFile &quot;%1&quot; does not exist!</source>
         <extracomment>%1 the file&apos;s path.</extracomment>
         <translation type="unfinished"></translation>
@@ -1108,23 +1103,23 @@ Copyright © 2026 %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+3"/>
         <source>The file &quot;%1&quot; is an older VarnFile or no VarnFile at all and cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+3"/>
         <source>The version of the VarnFile &quot;%1&quot; cannot be read, so it cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+4"/>
         <source>The VarnFile &quot;%1&quot; cannot be read (%2), so it cannot be opened.</source>
         <extracomment>%1 the file&apos;s path, %2 the system&apos;s reason (&quot;Permission denied&quot;).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-92"/>
+        <location line="-86"/>
         <source>Error %1</source>
         <extracomment>%1 the system&apos;s error number.</extracomment>
         <translation type="unfinished"></translation>
