@@ -6,7 +6,7 @@
 
 class TestFileSave : public FileCommandsTest {
     Q_OBJECT
-    // The Save As helper, which the saveAs() test below would hide.
+    // Saving through Save As, which the saveAs() test below would hide.
     using FileCommandsTest::saveAs;
 
 private slots:
