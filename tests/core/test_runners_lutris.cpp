@@ -8,6 +8,68 @@
 
 using namespace RunnerTable;
 
+namespace {
+
+Tree lutrisInstalledGame()
+{
+    return {
+        file(".config/lutris/games/the-witcher-enhanced-edition-gog-1700000001.yml", kInstalledWitcher),
+        windowsProgram("Games/the-witcher/drive_c/GOG Games/The Witcher/System/witcher.exe"),
+        file("Games/the-witcher/user.reg", "WINE REGISTRY Version 2\n"),
+        standIn(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"),
+    };
+}
+
+// Lutris' database listing `games`, as Lutris writes it.
+Entry lutrisDatabase(const QList<LutrisGameRow> &games)
+{
+    return {QStringLiteral(".local/share/lutris/pga.db"), QByteArray(), false, {}, false, games};
+}
+
+LutrisGameRow installedWitcherRow(const char *folder = "@/Games/the-witcher",
+                                  const char *configpath = "the-witcher-enhanced-edition-gog-1700000001")
+{
+    return {"The Witcher: Enhanced Edition", "the-witcher-enhanced-edition", "the-witcher-enhanced-edition-gog",
+            "wine", folder, configpath, 1, "gog", "1207658924"};
+}
+
+// Lutris itself, installed as Debian's package puts it; its version tells
+// which build a game without one runs with.
+Entry installedLutris(const char *version)
+{
+    return {QStringLiteral("system/usr/lib/python3/dist-packages/lutris/__init__.py"),
+            QByteArray("\"\"\"Main Lutris package\"\"\"\n\n__version__ = \"") + version + "\"\n", false, {}};
+}
+
+// A game a user added to Lutris by hand: its program and a Wine build,
+// no prefix.
+Tree lutrisManualGame(const char *program)
+{
+    return {
+        file(".config/lutris/games/manual-1700000004.yml",
+             QByteArray(QByteArray("game:\n  exe: @/") + program + "\nwine:\n  version: lutris-7.2-x86_64\n")
+                 .constData()),
+        windowsProgram(program),
+        standIn(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"),
+        lutrisDatabase({{"Manual", "manual", "", "wine", "", "manual-1700000004"}}),
+    };
+}
+
+// A game whose configuration names no Wine version.
+Tree lutrisUnversionedGame()
+{
+    return {
+        file(".config/lutris/games/unversioned-1700000007.yml",
+             "game:\n  exe: @/Games/unversioned/u.exe\n  prefix: @/Games/unversioned/pfx\nsystem: {}\n"),
+        windowsProgram("Games/unversioned/u.exe"),
+        folder("Games/unversioned/pfx/drive_c"),
+        lutrisDatabase({{"Unversioned", "unversioned", "unversioned-wine", "wine", "@/Games/unversioned",
+                         "unversioned-1700000007"}}),
+    };
+}
+
+} // namespace
+
 class TestRunnersLutris : public QObject, public Home {
     Q_OBJECT
 

@@ -10,6 +10,92 @@
 
 using namespace RunnerTable;
 
+namespace {
+
+// compatibilitytool.vdf as GE-Proton ships it in its folder.
+QByteArray compatibilityTool(const char *internal, const char *display, const char *installPath = ".")
+{
+    return QByteArray("\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"") + internal
+           + "\" // Internal name of this tool\n    {\n"
+             "      // Can register this tool with Steam in two ways:\n"
+             "      //\n"
+             "      // - The tool can be placed as a subdirectory in compatibilitytools.d, in which case this\n"
+             "      //   should be '.'\n"
+             "      //\n"
+             "      // - This manifest can be placed directly in compatibilitytools.d, in which case this should\n"
+             "      //   be the relative or absolute path to the tool's dist directory.\n"
+             "      \"install_path\" \"" + installPath + "\"\n\n"
+             "      // For this template, we're going to substitute the display_name key in here, e.g.:\n"
+             "      \"display_name\" \"" + display + "\"\n\n"
+             "      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n    }\n  }\n}\n";
+}
+
+Tree geProton()
+{
+    return {file(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/compatibilitytool.vdf",
+                 compatibilityTool("GE-Proton9-20", "GE-Proton9-20")),
+            proton(".local/share/Steam/compatibilitytools.d/GE-Proton9-20/proton")};
+}
+
+// compatdata/<appid>/config_info as Proton 9 writes it after a run with the
+// build in `build` (below the home): its version, then its own folders.
+QByteArray configInfo(const char *version, const char *build)
+{
+    const QByteArray files = QByteArray("@/") + build + "/files/";
+    return QByteArray(version) + "\n" + files + "share/fonts/\n" + files + "lib/\n" + files
+           + "lib64/\n@/.local/share/Steam/\n1700000000.0\n1700000000.0\n1700000000.0\n" + files
+           + "share/default_pfx/\n1700000000.0\nFalse\nTrue\n\nTrue\nFalse";
+}
+
+// userdata/<user>/config/shortcuts.vdf, binary KeyValues byte by byte as
+// the Steam client writes one non-Steam game: its id (a signed 32-bit
+// number with the top bit set), name, quoted program and start folder, the
+// flags, an empty tag list; then the ends of the entry, the list and the
+// file.
+QByteArray shortcutsVdf(qint32 appId, const QByteArray &name, const QByteArray &exe,
+                        const QByteArray &startDir)
+{
+    const auto text = [](const char *key, const QByteArray &value) -> QByteArray {
+        return '\x01' + QByteArray(key) + '\0' + value + '\0';
+    };
+    const auto number = [](const char *key, qint32 value) -> QByteArray {
+        QByteArray out = '\x02' + QByteArray(key) + '\0';
+        const quint32 bits = quint32(value);
+        for (int i = 0; i < 4; ++i)
+            out += char((bits >> (8 * i)) & 0xff);
+        return out;
+    };
+    QByteArray out = QByteArray("\0shortcuts\0", 11) + QByteArray("\0" "0" "\0", 3);
+    out += number("appid", appId) + text("AppName", name) + text("Exe", '"' + exe + '"')
+           + text("StartDir", '"' + startDir + '"') + text("icon", "") + text("ShortcutPath", "")
+           + text("LaunchOptions", "") + number("IsHidden", 0) + number("AllowDesktopConfig", 1)
+           + number("AllowOverlay", 1) + number("OpenVR", 0) + number("Devkit", 0)
+           + text("DevkitGameID", "") + number("DevkitOverrideAppID", 0)
+           + number("LastPlayTime", 1700000000) + text("FlatpakAppID", "")
+           + QByteArray("\0tags\0", 6) + "\x08" "\x08" "\x08" "\x08";
+    return out;
+}
+
+// steamapps/libraryfolders.vdf listing the Steam folder's own library and
+// `library`; `old`: as Steam clients before 2021 wrote it, the path alone.
+QByteArray libraryFolders(const char *root, const char *library, bool old = false)
+{
+    if (old)
+        return QByteArray("\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n"
+                          "\t\"ContentStatsID\"\t\t\"-1234567890123456789\"\n\t\"1\"\t\t\"")
+               + library + "\"\n}\n";
+    const auto entry = [](int n, const char *path, const char *apps) -> QByteArray {
+        return "\t\"" + QByteArray::number(n) + "\"\n\t{\n\t\t\"path\"\t\t\"" + path
+               + "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"1234567890123456789\"\n"
+                 "\t\t\"totalsize\"\t\t\"0\"\n\t\t\"update_clean_bytes_tally\"\t\t\"0\"\n"
+                 "\t\t\"time_last_update_verified\"\t\t\"0\"\n\t\t\"apps\"\n\t\t{\n" + apps + "\t\t}\n\t}\n";
+    };
+    return "\"libraryfolders\"\n{\n" + entry(0, root, "\t\t\t\"2805730\"\t\t\"1234\"\n")
+           + entry(1, library, "\t\t\t\"620\"\t\t\"12345678\"\n") + "}\n";
+}
+
+} // namespace
+
 class TestRunnersSteam : public QObject, public Home {
     Q_OBJECT
 
