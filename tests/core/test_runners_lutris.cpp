@@ -10,6 +10,8 @@ using namespace RunnerTable;
 
 namespace {
 
+using Tree = RunnerTable::Tree;
+
 Tree lutrisInstalledGame()
 {
     return {

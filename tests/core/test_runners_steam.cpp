@@ -12,6 +12,8 @@ using namespace RunnerTable;
 
 namespace {
 
+using Tree = RunnerTable::Tree;
+
 // compatibilitytool.vdf as GE-Proton ships it in its folder.
 QByteArray compatibilityTool(const char *internal, const char *display, const char *installPath = ".")
 {

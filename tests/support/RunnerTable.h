@@ -7,6 +7,7 @@
 
 #include "document/SFile.h"
 #include "runners/Lutris.h"
+#include "support/LauncherTree.h"
 #include "support/LutrisDatabase.h"
 #include "support/RunnerTableTrees.h"
 #include "support/ScriptedDialogs.h"
@@ -27,6 +28,9 @@ const int kStartTimeout = 60000; // a loaded machine may be slow to start a shel
 
 class Home {
 protected:
+    // The runner tests' trees, not LauncherTree's lines of the same name.
+    using Tree = RunnerTable::Tree;
+
     QTemporaryDir *m_home = nullptr;
     QString m_records;
     QByteArray m_path, m_homeVariable;
@@ -48,12 +52,38 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // The LauncherTree line that writes `entry`, or none where its syntax
+    // does not cover it: stand-ins, databases, bytes taken as they are, and
+    // text its line would be read as something else. "::" keeps every byte
+    // as it is but "@", the home, as the rest of the tree has it.
+    QString treeLine(const Entry &entry) const
+    {
+        if (entry.standIn || entry.raw || !entry.lutrisGames.isEmpty() || entry.path.contains(u'@')
+            || QString::fromLatin1(home().toLatin1()) != home())
+            return {};
+        if (entry.path.endsWith(u'/'))
+            return entry.path;
+        if (entry.linkTo == QLatin1String("/proc/self/mem"))
+            return entry.path + QLatin1String(" !");
+        if (!entry.linkTo.isEmpty())
+            return {};
+        const QString line = entry.path + QLatin1String(":: ") + QString::fromLatin1(entry.contents);
+        if (line.endsWith(u'/') || line.contains(QLatin1String(" -> ")) || line.endsWith(QLatin1String(" !")))
+            return {};
+        return line;
+    }
+
     bool build(const Tree &tree)
     {
         for (const Entry &entry : tree) {
             const QString path = home() + u'/' + entry.path;
             if (!entry.lutrisGames.isEmpty()) {
                 if (!writeLutrisDatabase(path, entry.lutrisGames, home()))
+                    return false;
+                continue;
+            }
+            if (const QString line = treeLine(entry); !line.isEmpty()) {
+                if (!LauncherTree::build(home(), {line}))
                     return false;
                 continue;
             }
