@@ -1,14 +1,15 @@
-// Faults while saving, on real files: a disk that fills half-way, folders
-// that change under the document, a process killed in the middle of its
-// saves, another program editing the same VarnFile. Whatever happens, the
-// file on disk is the old one or the new one, and a save that failed leaves
-// the document dirty. The faults that need a process of their own run this
-// executable again as a child (see main).
+// Saves that others cut into: a process killed in the middle of its
+// saves, another program editing the same VarnFile, a file swapped between
+// a save's read and its rename. Whatever happens, the file on disk is the
+// old one or the new one, and a save that failed leaves the document
+// dirty. The faults that need a process of their own run this executable
+// again as a child (see main).
 
 #include "document/SFile.h"
 #include "platform/DiskFile.h"
 #include "platform/INIFile.h"
 #include "support/DocumentFields.h"
+#include "support/FaultTestSaves.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
@@ -37,22 +38,9 @@
 #include <unistd.h>
 #endif
 
+using namespace FaultTest;
+
 namespace {
-
-const int kChildTimeout = 60000; // a loaded machine under the sanitizers is slow
-const quint32 kSeed = 20240607;  // the kill moments; fixed, so a failure repeats
-const int kKillRounds = 50;
-const char *const kChildArgument = "--fault-child";
-#ifdef Q_OS_UNIX
-// The account a child drops to when the tests run as root, whom folder
-// permissions do not stop.
-const uid_t kNobody = 65534;
-#endif
-
-using Doc = DocumentFields;
-
-const Doc kSaved{false, false, "/old/Racing/racing.exe", "-old", "/old/trainer.exe", ""};
-const Doc kEdited{true, true, "/new/Racing/racing.exe", "-new", "/new/trainer.exe", "-t new"};
 
 // The document of save number n in the kill loop: every field tells n, so a
 // file that mixed two saves shows.
@@ -71,69 +59,9 @@ qint64 roundOf(const Doc &d)
     return ok && roundDoc(n) == d ? n : -1;
 }
 
-// What a save by a child reports: its result, and whether its document is
-// still dirty and kept its title.
-struct Outcome {
-    int result = -1;
-    bool dirty = false;
-    int titles = -1;
-};
-
-Outcome saveEdited(const QString &path, const Doc &doc)
-{
-    TitleRecorder window;
-    store(doc);
-    SFile::setFileName(path);
-    SFile::setFileFlag(SFile::True, window);
-    window.titles.clear();
-    Outcome o;
-    o.result = SFile::saveFile(window, path).code();
-    o.dirty = SFile::getFileFlag();
-    o.titles = int(window.titles.size());
-    return o;
-}
-
-int printOutcome(const Outcome &o)
-{
-    std::printf("%d %d %d\n", o.result, o.dirty ? 1 : 0, o.titles);
-    std::fflush(stdout);
-    return 0;
-}
-
 // ---- the children -----------------------------------------------------------
 
 #ifdef Q_OS_UNIX
-
-// Saves the edited document with a switch far larger than `limit` bytes,
-// which the file-size limit cuts off half-way through the write, with the
-// signal as the window has it. Prints the outcome and whether a program
-// started afterwards still dies of the signal, as it would anywhere else.
-int sizeLimitedSave(const QString &path, const char *limit)
-{
-    struct rlimit rl {};
-    rl.rlim_cur = rl.rlim_max = rlim_t(std::strtoul(limit, nullptr, 10));
-    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
-        return 200;
-    DiskFile::surviveFileSizeLimit();
-    Doc big = kEdited;
-    big.gameSwitch = QString(20000, u'w');
-    const Outcome o = saveEdited(path, big);
-    const int status = std::system("kill -s XFSZ $$");
-    const bool diesOfIt = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-    std::printf("%d %d %d %d\n", o.result, o.dirty ? 1 : 0, o.titles, diesOfIt ? 1 : 0);
-    std::fflush(stdout);
-    return 0;
-}
-
-// The edited document's save, as an ordinary user when `unprivileged`, so
-// that folder permissions hold.
-int childSave(const QString &path, bool unprivileged)
-{
-    if (unprivileged && ::geteuid() == 0
-        && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-        return 77;
-    return printOutcome(saveEdited(path, kEdited));
-}
 
 // Saves round after round until it is killed, telling each finished save.
 int saveLoop(const QString &path, const char *first)
@@ -203,231 +131,15 @@ int otherProgramRewrites(const QString &path, const char *tag)
 
 } // namespace
 
-class TestFaults : public QObject {
+class TestFaultsConcurrent : public QObject, private FaultSaves {
     Q_OBJECT
-
-private:
-    QTemporaryDir *m_dir = nullptr;
-    ScriptedDialogs m_dialogs;
-    TitleRecorder m_window;
-
-    // Runs this executable as a child and returns its output; `code` gets
-    // its exit code.
-    void runChild(const QStringList &arguments, QByteArray &out, int &code)
-    {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    QStringList{QLatin1String(kChildArgument)} + arguments);
-        QVERIFY2(child.waitForStarted(kChildTimeout), qPrintable(child.errorString()));
-        if (!child.waitForFinished(kChildTimeout)) {
-            child.kill();
-            child.waitForFinished(kChildTimeout);
-            QFAIL(qPrintable("the child did not finish: " + arguments.join(u' ')));
-        }
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        out = child.readAllStandardOutput().trimmed();
-        code = child.exitCode();
-    }
-
-    // The outcome a child printed; `code` gets its exit code.
-    void childOutcome(const QStringList &arguments, Outcome &o, int &code)
-    {
-        QByteArray out;
-        runChild(arguments, out, code);
-        if (QTest::currentTestFailed() || code != 0)
-            return;
-        const QList<QByteArray> parts = out.split(' ');
-        QCOMPARE(parts.size(), 3);
-        o = {parts[0].toInt(), parts[1] == "1", parts[2].toInt()};
-    }
-
-    void saveNamed(const QString &path, const Doc &doc)
-    {
-        store(doc);
-        SFile::setFileName(path);
-        SFile::setFileFlag(SFile::True, m_window);
-        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
-        QVERIFY(!SFile::getFileFlag());
-    }
-
-    void verifyOpens(const QString &path, const Doc &want)
-    {
-        SFile::resetFile();
-        QCOMPARE(int(SFile::openFile(path).result), int(SFile::OpenResult::Ok));
-        QVERIFY(currentFields() == want);
-    }
 
 private slots:
     void initTestCase() { setDialogs(&m_dialogs); }
 
-    void init()
-    {
-        m_dir = new QTemporaryDir;
-        QVERIFY(m_dir->isValid());
-        SFile::resetFile();
-        SFile::setFileFlag(SFile::False, m_window);
-        m_window.titles.clear();
-    }
+    void init() { startTest(); }
 
-    void cleanup()
-    {
-        delete m_dir;
-        m_dir = nullptr;
-    }
-
-    void writeFailsHalfWay()
-    {
-#ifdef Q_OS_UNIX
-        const QString path = m_dir->filePath(QStringLiteral("Racing.vhf"));
-        saveNamed(path, kSaved);
-        const QByteArray old = readFile(path);
-
-        // Killed by SIGXFSZ, the child would print nothing.
-        QByteArray out;
-        int code = -1;
-        runChild({QStringLiteral("size-limit"), path, QStringLiteral("4096")}, out, code);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(code, 0);
-
-        QCOMPARE(out, QByteArray::number(EFBIG) + " 1 0 1");
-        QCOMPARE(readFile(path), old);
-        QCOMPARE(entriesOf(m_dir->path()), QStringList{"Racing.vhf"});
-#else
-        QSKIP("RLIMIT_FSIZE is POSIX");
-#endif
-    }
-
-    // The launch command's lines may go to a file under a size limit: the
-    // line that does not fit is lost, the command goes on and ends with
-    // its own exit code.
-    void launchCommandOutlivesAFileSizeLimit()
-    {
-#ifdef Q_OS_UNIX
-        // A message longer than the limit: the missing file's long path.
-        QString missing = m_dir->path();
-        while (missing.size() < 3000)
-            missing += QStringLiteral("/a folder that is not there");
-        missing += QStringLiteral("/Racing.vhf");
-        const QString errors = m_dir->filePath(QStringLiteral("errors.txt"));
-        QProcess command;
-        command.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("ulimit -f 1 && exec \"$0\" --dry-run \"$1\" 2>\"$2\""),
-                       QStringLiteral(VHOLT_LAUNCH_PROGRAM), missing, errors});
-        QVERIFY(command.waitForFinished(kChildTimeout));
-
-        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(command.exitCode(), 66); // no such VarnFile
-        const QByteArray written = readFile(errors);
-        QVERIFY2(written.startsWith("The VarnFile \"") && written.size() <= 1024,
-                 written.left(80).constData());
-#else
-        QSKIP("RLIMIT_FSIZE is POSIX");
-#endif
-    }
-
-    void saveFailsWhereTheFileWas_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("error");
-        QTest::newRow("read-only folder") << "read-only folder" << EACCES;
-        QTest::newRow("folder deleted") << "folder deleted" << ENOENT;
-        QTest::newRow("file replaced by a folder") << "replaced by a folder" << EISDIR;
-        // Reading it would wait for a writer that never comes.
-        QTest::newRow("file replaced by a named pipe") << "replaced by a pipe" << EINVAL;
-    }
-
-    // The document was saved there; then the folder changed under it.
-    void saveFailsWhereTheFileWas()
-    {
-#ifdef Q_OS_UNIX
-        QFETCH(QString, fault);
-        QFETCH(int, error);
-        const QString folder = m_dir->filePath(QStringLiteral("My VarnFiles"));
-        const QString path = folder + QStringLiteral("/Racing.vhf");
-        const QByteArray nativeFolder = QFile::encodeName(folder);
-        const QByteArray nativePath = QFile::encodeName(path);
-        QVERIFY(QDir().mkpath(folder));
-        saveNamed(path, kSaved);
-        const QByteArray old = readFile(path);
-        store(kEdited);
-        SFile::setFileFlag(SFile::True, m_window);
-        m_window.titles.clear();
-
-        bool inChild = false;
-        bool unprivileged = false;
-        if (fault == QLatin1String("read-only folder")) {
-            // Root ignores the folder's permissions; an ordinary user, who
-            // owns both and may write the file itself, does not.
-            if (::geteuid() == 0) {
-                inChild = unprivileged = true;
-                QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
-                QCOMPARE(::chown(nativeFolder.constData(), kNobody, kNobody), 0);
-                QCOMPARE(::chown(nativePath.constData(), kNobody, kNobody), 0);
-            }
-            QCOMPARE(::chmod(nativeFolder.constData(), 0555), 0);
-        } else if (fault == QLatin1String("folder deleted")) {
-            QVERIFY(QDir(folder).removeRecursively());
-        } else if (fault == QLatin1String("replaced by a folder")) {
-            QVERIFY(QFile::remove(path));
-            QVERIFY(QDir().mkpath(path));
-            QFile inside(path + QStringLiteral("/inside.txt"));
-            QVERIFY(inside.open(QIODevice::WriteOnly));
-            inside.write("x");
-        } else {
-            // A hang here would take the test with it: the save runs apart.
-            inChild = true;
-            QVERIFY(QFile::remove(path));
-            QCOMPARE(::mkfifo(nativePath.constData(), 0644), 0);
-        }
-
-        Outcome o;
-        if (inChild) {
-            int code = -1;
-            childOutcome({unprivileged ? QStringLiteral("unprivileged-save") : QStringLiteral("save"),
-                          path},
-                         o, code);
-            if (QTest::currentTestFailed())
-                return;
-            if (code == 77)
-                QSKIP("root cannot drop its privileges here, and root ignores folder permissions");
-            QCOMPARE(code, 0);
-        } else {
-            o.result = SFile::saveFile(m_window, path).code();
-            o.dirty = SFile::getFileFlag();
-            o.titles = int(m_window.titles.size());
-        }
-
-        // The outcome of the process that saved, the child's where there
-        // was one.
-        QCOMPARE(o.result, error);
-        QVERIFY(o.dirty);
-        QCOMPARE(o.titles, 0);
-        if (fault == QLatin1String("read-only folder")) {
-            QCOMPARE(readFile(path), old);
-            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
-            QCOMPARE(::chmod(nativeFolder.constData(), 0755), 0);
-        } else if (fault == QLatin1String("folder deleted")) {
-            QVERIFY(!QFileInfo::exists(folder));
-            QVERIFY(QDir().mkpath(folder));
-        } else if (fault == QLatin1String("replaced by a folder")) {
-            QCOMPARE(entriesOf(path), QStringList{"inside.txt"});
-            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
-            QVERIFY(QDir(path).removeRecursively());
-        } else {
-            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
-            QVERIFY(!QFileInfo(path).isFile());
-            QVERIFY(QFile::remove(path));
-        }
-
-        // Once the folder is put right, the document kept in memory saves.
-        QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
-        QVERIFY(!SFile::getFileFlag());
-        verifyOpens(path, kEdited);
-#else
-        QSKIP("POSIX permissions and pipes");
-#endif
-    }
+    void cleanup() { endTest(); }
 
     // SIGKILL at random moments of a child that saves in a loop: the file
     // always opens, with every value from one and the same save, the last
@@ -625,21 +337,15 @@ int main(int argc, char *argv[])
         if (mode == QLatin1String("rewrite") && argc == 5)
             return otherProgramRewrites(path, argv[4]);
 #ifdef Q_OS_UNIX
-        if (mode == QLatin1String("size-limit") && argc == 5)
-            return sizeLimitedSave(path, argv[4]);
-        if (mode == QLatin1String("save") && argc == 4)
-            return childSave(path, false);
-        if (mode == QLatin1String("unprivileged-save") && argc == 4)
-            return childSave(path, true);
         if (mode == QLatin1String("save-loop") && argc == 5)
             return saveLoop(path, argv[4]);
 #endif
         return 199;
     }
     QCoreApplication app(argc, argv);
-    TestFaults test;
+    TestFaultsConcurrent test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_faults.moc"
+#include "test_faults_concurrent.moc"
