@@ -16,6 +16,28 @@ using namespace LaunchTest;
 class TestLaunchOrder : public QObject, private LaunchStandIns {
     Q_OBJECT
 
+private:
+    // Each program started once, in its folder, with its switch alone.
+    void checkStarts(const QString &game, const QString &gameSwitch, const QString &trainer,
+                     const QString &trainerSwitch, bool trainerLaunchesGame)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
+        const QString prefix = QString::fromLocal8Bit(m_winePrefix);
+        QCOMPARE(record(QStringLiteral("trainer")),
+                 expected(folderOf(trainer), prefix,
+                          trainerSwitch.isEmpty() ? QStringList() : QStringList{trainerSwitch}));
+        QStringList started{QStringLiteral("trainer")};
+        if (!trainerLaunchesGame) {
+            QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
+            QCOMPARE(record(QStringLiteral("game")),
+                     expected(folderOf(game), prefix,
+                              gameSwitch.isEmpty() ? QStringList() : QStringList{gameSwitch}));
+            started.prepend(QStringLiteral("game"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), started.size(), kStartTimeout);
+        QCOMPARE(starts(), started);
+    }
+
 private slots:
     void initTestCase() { startTestCase(); }
 
@@ -119,21 +141,9 @@ private slots:
         }
         QCOMPARE(canonical(QDir::currentPath()), trainerFolder);
 
-        QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("trainer")), kStartTimeout);
-        const QString prefix = QString::fromLocal8Bit(m_winePrefix);
-        QCOMPARE(record(QStringLiteral("trainer")),
-                 expected(folderOf(trainer), prefix,
-                          trainerSwitch.isEmpty() ? QStringList() : QStringList{trainerSwitch}));
-        QStringList started{QStringLiteral("trainer")};
-        if (!trainerLaunchesGame) {
-            QTRY_VERIFY_WITH_TIMEOUT(hasRecord(QStringLiteral("game")), kStartTimeout);
-            QCOMPARE(record(QStringLiteral("game")),
-                     expected(folderOf(game), prefix,
-                              gameSwitch.isEmpty() ? QStringList() : QStringList{gameSwitch}));
-            started.prepend(QStringLiteral("game"));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), started.size(), kStartTimeout);
-        QCOMPARE(starts(), started);
+        checkStarts(game, gameSwitch, trainer, trainerSwitch, trainerLaunchesGame);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(launched.program, QString());
     }
 
