@@ -84,6 +84,33 @@ int childSave(const QString &path, bool unprivileged)
 class TestFaultsDisk : public QObject, private FaultSaves {
     Q_OBJECT
 
+private:
+#ifdef Q_OS_UNIX
+    // What the failed save left where the file was, then the folder put
+    // right for the next save.
+    void checkFolderAndPutRight(const QString &fault, const QString &folder, const QString &path,
+                                const QByteArray &old)
+    {
+        const QByteArray nativeFolder = QFile::encodeName(folder);
+        if (fault == QLatin1String("read-only folder")) {
+            QCOMPARE(readFile(path), old);
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
+            QCOMPARE(::chmod(nativeFolder.constData(), 0755), 0);
+        } else if (fault == QLatin1String("folder deleted")) {
+            QVERIFY(!QFileInfo::exists(folder));
+            QVERIFY(QDir().mkpath(folder));
+        } else if (fault == QLatin1String("replaced by a folder")) {
+            QCOMPARE(entriesOf(path), QStringList{"inside.txt"});
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
+            QVERIFY(QDir(path).removeRecursively());
+        } else {
+            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
+            QVERIFY(!QFileInfo(path).isFile());
+            QVERIFY(QFile::remove(path));
+        }
+    }
+#endif
+
 private slots:
     void initTestCase() { setDialogs(&m_dialogs); }
 
@@ -219,22 +246,9 @@ private slots:
         QCOMPARE(o.result, error);
         QVERIFY(o.dirty);
         QCOMPARE(o.titles, 0);
-        if (fault == QLatin1String("read-only folder")) {
-            QCOMPARE(readFile(path), old);
-            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
-            QCOMPARE(::chmod(nativeFolder.constData(), 0755), 0);
-        } else if (fault == QLatin1String("folder deleted")) {
-            QVERIFY(!QFileInfo::exists(folder));
-            QVERIFY(QDir().mkpath(folder));
-        } else if (fault == QLatin1String("replaced by a folder")) {
-            QCOMPARE(entriesOf(path), QStringList{"inside.txt"});
-            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
-            QVERIFY(QDir(path).removeRecursively());
-        } else {
-            QCOMPARE(entriesOf(folder), QStringList{"Racing.vhf"});
-            QVERIFY(!QFileInfo(path).isFile());
-            QVERIFY(QFile::remove(path));
-        }
+        checkFolderAndPutRight(fault, folder, path, old);
+        if (QTest::currentTestFailed())
+            return;
 
         // Once the folder is put right, the document kept in memory saves.
         QCOMPARE(SFile::saveFile(m_window, path).code(), 0);
