@@ -134,6 +134,23 @@ int otherProgramRewrites(const QString &path, const char *tag)
 class TestFaultsConcurrent : public QObject, private FaultSaves {
     Q_OBJECT
 
+private:
+    // Beside the VarnFile holding save n, at most the next save's whole
+    // file under its temporary name, counted in `killedBeforeRename`.
+    void checkLeftBehind(qint64 n, const QRegularExpression &temporary, int &killedBeforeRename)
+    {
+        QStringList others = entriesOf(m_dir->path());
+        QVERIFY(others.removeOne(QStringLiteral("Racing.vhf")));
+        QVERIFY2(others.size() <= 1, qPrintable(others.join(u' ')));
+        if (!others.isEmpty()) {
+            QVERIFY2(temporary.match(others[0]).hasMatch(), qPrintable(others[0]));
+            SFile::resetFile();
+            QCOMPARE(int(SFile::openFile(m_dir->filePath(others[0])).result), int(SFile::OpenResult::Ok));
+            QCOMPARE(roundOf(currentFields()), n + 1);
+            ++killedBeforeRename;
+        }
+    }
+
 private slots:
     void initTestCase() { setDialogs(&m_dialogs); }
 
@@ -203,16 +220,9 @@ private slots:
             // (a link cannot replace a name): a kill between the two leaves
             // that one whole file, the save that was being made. Never more,
             // never a partial one.
-            QStringList others = entriesOf(m_dir->path());
-            QVERIFY(others.removeOne(QStringLiteral("Racing.vhf")));
-            QVERIFY2(others.size() <= 1, qPrintable(others.join(u' ')));
-            if (!others.isEmpty()) {
-                QVERIFY2(temporary.match(others[0]).hasMatch(), qPrintable(others[0]));
-                SFile::resetFile();
-                QCOMPARE(int(SFile::openFile(m_dir->filePath(others[0])).result), int(SFile::OpenResult::Ok));
-                QCOMPARE(roundOf(currentFields()), n + 1);
-                ++killedBeforeRename;
-            }
+            checkLeftBehind(n, temporary, killedBeforeRename);
+            if (QTest::currentTestFailed())
+                return;
             // The next save removes it: nothing stays behind.
             saveNamed(path, roundDoc(n + 1));
             QCOMPARE(entriesOf(m_dir->path()), QStringList{"Racing.vhf"});
