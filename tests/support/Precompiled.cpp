@@ -1,0 +1,1 @@
+// The one source the tests' shared precompiled header is built with.
