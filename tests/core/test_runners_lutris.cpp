@@ -10,8 +10,6 @@ using namespace RunnerTable;
 
 namespace {
 
-using Tree = RunnerTable::Tree;
-
 Tree lutrisInstalledGame()
 {
     return {

@@ -12,8 +12,6 @@ using namespace RunnerTable;
 
 namespace {
 
-using Tree = RunnerTable::Tree;
-
 // compatibilitytool.vdf as GE-Proton ships it in its folder.
 QByteArray compatibilityTool(const char *internal, const char *display, const char *installPath = ".")
 {

@@ -19,9 +19,9 @@
 
 #include <sys/stat.h>
 
-using Tree = QStringList;
-
 namespace LauncherTree {
+
+using Tree = QStringList;
 
 inline bool build(const QString &home, const Tree &tree)
 {

@@ -17,6 +17,8 @@
 
 namespace LutrisTest {
 
+using LauncherTree::Tree;
+
 using LutrisHome = TempHome;
 
 inline QByteArray installedWitcher(const QByteArray &folder)

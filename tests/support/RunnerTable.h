@@ -28,9 +28,6 @@ const int kStartTimeout = 60000; // a loaded machine may be slow to start a shel
 
 class Home {
 protected:
-    // The runner tests' trees, not LauncherTree's lines of the same name.
-    using Tree = RunnerTable::Tree;
-
     QTemporaryDir *m_home = nullptr;
     QString m_records;
     QByteArray m_path, m_homeVariable;
