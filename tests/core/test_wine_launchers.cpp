@@ -6,6 +6,7 @@
 
 #include "document/SFile.h"
 #include "support/DocumentFields.h"
+#include "support/StandIn.h"
 #include "support/WineTestPrefix.h"
 
 #include <QDir>
@@ -73,11 +74,11 @@ private slots:
                               + QFile::encodeName(tool) + "/files/lib/\n" + QFile::encodeName(tool)
                               + "/files/lib64/\n"));
         const QByteArray wine = quoted(m_wine);
+        const QString standIns = freshStandInRecords();
+        QVERIFY(!standIns.isEmpty());
         QVERIFY(writeFile(tool + QStringLiteral("/proton"),
-                          "#!/bin/sh\n"
+                          StandIn::script(standIns,
                           "[ -n \"$STEAM_COMPAT_DATA_PATH\" ] || { echo 'No compat data path?' >&2; exit 1; }\n"
-                          "printf '%s %s\\n' \"$1\" \"$STEAM_COMPAT_DATA_PATH\" >> "
-                              + quoted(m_records + QStringLiteral("/proton.log")) + "\n"
                           "export WINEPREFIX=\"$STEAM_COMPAT_DATA_PATH/pfx\"\n"
                           "verb=$1; shift\n"
                           "case $verb in\n"
@@ -87,7 +88,7 @@ private slots:
                           "  exec " + wine + " \"$@\" ;;\n"
                           "runinprefix) exec " + wine + " \"$@\" ;;\n"
                           "*) echo 'Need a verb.' >&2; exit 1 ;;\n"
-                          "esac\n",
+                          "esac\n"),
                           true));
         // Steam starts a game in its folder, through its compatibility tool.
         QVERIFY(writeFile(at(QStringLiteral("bin/steam")),
@@ -109,11 +110,12 @@ private slots:
         const CommandRun run = launchCommand(file);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
         checkTrainerChangedGame(compatData + QStringLiteral("/pfx"));
-        QFile log(m_records + QStringLiteral("/proton.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("waitforexitandrun ") + compatData,
-                              QStringLiteral("runinprefix ") + compatData}));
+        // Each start of the build: its verb and the compatibility data it ran in.
+        QStringList verbs;
+        for (const StandIn::Start &start : StandIn::starts(standIns, QStringLiteral("proton")))
+            verbs << start.arguments.value(0) + u' ' + start.environment.value(QStringLiteral("STEAM_COMPAT_DATA_PATH"));
+        QCOMPARE(verbs, (QStringList{QStringLiteral("waitforexitandrun ") + compatData,
+                                     QStringLiteral("runinprefix ") + compatData}));
     }
 
     // A game a Lutris installer set up: its configuration as Lutris writes
@@ -171,16 +173,17 @@ private slots:
         // Lutris finds the game by its id (the form its own shortcuts use)
         // or by its slug, and runs it; for anything else it has no game
         // (lutris/gui/application.py, rungameid and rungame).
+        const QString standIns = freshStandInRecords();
+        QVERIFY(!standIns.isEmpty());
         QVERIFY(writeFile(at(QStringLiteral("bin/lutris")),
-                          "#!/bin/sh\n"
-                          "printf '%s\\n' \"$*\" >> " + quoted(m_records + QStringLiteral("/lutris.log")) + "\n"
+                          StandIn::script(standIns,
                           "case $1 in\n"
                           "lutris:rungameid/3|lutris:rungame/probe-game) ;;\n"
                           "*) echo \"No game found for $1\" >&2; exit 1 ;;\n"
                           "esac\n"
                           "cd " + quoted(QFileInfo(game).path()) + " || exit 1\n"
                           "export WINEPREFIX=" + quoted(gameDir) + " WINEARCH=win64\n"
-                          "exec " + quoted(m_wine) + " " + quoted(game) + "\n",
+                          "exec " + quoted(m_wine) + " " + quoted(game) + "\n"),
                           true));
 
         const QString trainer = at(QStringLiteral("Lutris trainer/trainer.exe"));
@@ -190,6 +193,20 @@ private slots:
         const CommandRun run = launchCommand(file);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
         checkTrainerChangedGame(gameDir);
+        // Lutris was asked once, for the game by its id in pga.db.
+        const QList<StandIn::Start> lutris = StandIn::starts(standIns, QStringLiteral("lutris"));
+        QCOMPARE(lutris.size(), 1);
+        QCOMPARE(lutris.first().arguments, QStringList{QStringLiteral("lutris:rungameid/3")});
+    }
+
+private:
+    // A folder of their own for the stand-ins' records, beside the probe's.
+    QString freshStandInRecords()
+    {
+        const QString records = m_records + QStringLiteral("/stand-ins");
+        if (!QDir(records).removeRecursively() || !QDir().mkpath(records))
+            return QString();
+        return records;
     }
 };
 
