@@ -191,11 +191,8 @@ private slots:
                            protonTrainerIn(QStringLiteral(".local/share/Steam"),
                                            QStringLiteral("@/games/SteamLibrary/steamapps/compatdata/620"))}
             << QString() << QStringList();
-        Tree spelledSteamApps;
-        for (Entry entry : secondLibrary) {
-            entry.path.replace(QLatin1String("/steamapps/"), QLatin1String("/SteamApps/"));
-            spelledSteamApps << entry;
-        }
+        const Tree spelledSteamApps =
+            LauncherTree::withPathsReplaced(secondLibrary, QStringLiteral("/steamapps/"), QStringLiteral("/SteamApps/"));
         QTest::newRow("Steam library with SteamApps, listed as old clients wrote it")
             << spelledSteamApps + protonNine() + trainer
                    + Tree{file(".local/share/Steam/steamapps/libraryfolders.vdf",
@@ -208,12 +205,9 @@ private slots:
                                            QStringLiteral("@/games/SteamLibrary/SteamApps/compatdata/620"))}
             << QString() << QStringList();
 
-        Tree snap;
-        for (Entry entry : steamGame() + protonNine() + steamPrefix()) {
-            entry.path.replace(QLatin1String(".local/share/Steam"),
-                               QLatin1String("snap/steam/common/.local/share/Steam"));
-            snap << entry;
-        }
+        const Tree snap = LauncherTree::withPathsReplaced(steamGame() + protonNine() + steamPrefix(),
+                                                          QStringLiteral(".local/share/Steam"),
+                                                          QStringLiteral("snap/steam/common/.local/share/Steam"));
         QTest::newRow("Snap Steam: started by the snap, the trainer with the snap's Proton")
             << snap + trainer + Tree{standIn("bin/snap"), standIn("bin/steam")}
             << "@/snap/steam/common/.local/share/Steam/steamapps/common/Portal 2/portal2.exe" << ""
@@ -228,12 +222,9 @@ private slots:
                                           "compatdata/620/pfx with Proton 9.0")};
         // Inside its sandbox the Flatpak's own folder is ~/.local/share/Steam,
         // and so its library list names it.
-        Tree flatpak;
-        for (Entry entry : steamGame() + steamPrefix()) {
-            entry.path.replace(QLatin1String(".local/share/Steam"),
-                               QLatin1String(".var/app/com.valvesoftware.Steam/.local/share/Steam"));
-            flatpak << entry;
-        }
+        const Tree flatpak =
+            LauncherTree::withPathsReplaced(steamGame() + steamPrefix(), QStringLiteral(".local/share/Steam"),
+                                            QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam"));
         QTest::newRow("two Steams: only the one that holds the game has its Proton build")
             << flatpak + protonNine() + trainer
                    + Tree{file(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf",
@@ -259,7 +250,7 @@ private slots:
                                           "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
                                           "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam")}
             << QString() << QStringList();
-        const Entry lastRunWithGE =
+        const QString lastRunWithGE =
             file(".local/share/Steam/steamapps/compatdata/620/config_info",
                  configInfo("GE-Proton9-20", ".local/share/Steam/compatibilitytools.d/GE-Proton9-20"));
         const QStringList portalStarts{QStringLiteral("bin/steam [-applaunch] [620] | "
