@@ -20,11 +20,6 @@ private slots:
     {
         addLaunchColumns();
 
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
-        const QString quail = QStringLiteral("@/Games/Heroic/Quail/quail.exe");
-        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
-        const Runner::Settings automatic;
-
         QTest::newRow("Heroic game: Heroic starts it, the trainer runs in its prefix with its Wine")
             << heroicGame() + trainer + Tree{standIn("bin/heroic")} << quail << "" << trainerExe
             << automatic

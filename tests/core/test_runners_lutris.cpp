@@ -82,10 +82,7 @@ private slots:
     {
         addLaunchColumns();
 
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
         const QString witcher = QStringLiteral("@/Games/witcher/witcher.exe");
-        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
-        const Runner::Settings automatic;
 
         QTest::newRow("Lutris game: Lutris starts it, the trainer runs in its prefix with its Wine")
             << lutrisGame() + trainer

@@ -285,6 +285,21 @@ inline Runner::Choice choice(Runner::Method method, const char *program = "", co
             QString::fromUtf8(appId)};
 }
 
+// What the launch tables share: the trainer beside each game, the launch
+// settings left as they come, the programs of steamGame() and heroicGame(),
+// and how the trainer of steamGame() starts with protonNine() in
+// steamPrefix().
+inline const Tree trainer{windowsProgram("Trainers/trainer.exe")};
+inline const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
+inline const Runner::Settings automatic{};
+inline const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
+inline const QString quail = QStringLiteral("@/Games/Heroic/Quail/quail.exe");
+inline const QString protonTrainer =
+    QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
+                   "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                   "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                   "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam");
+
 // What a Heroic game on Proton notes when Heroic starts it, and its
 // trainer through the build's "proton" script in the game's prefix.
 inline const QString heroicGameRun =
