@@ -8,6 +8,8 @@
 
 namespace {
 
+using LauncherTree::Tree;
+
 // libraryfolders.vdf as Steam writes it: the installation's own library
 // first, then the others, each with the apps it holds.
 const QByteArray kLibraries = R"("libraryfolders"

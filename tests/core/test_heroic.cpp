@@ -11,6 +11,8 @@
 
 namespace {
 
+using LauncherTree::Tree;
+
 // A home with Heroic's configuration, native and Flatpak, as Heroic and its
 // store helpers (legendary, gogdl, nile) write it, and some damaged files.
 using HeroicHome = TempHome;

@@ -17,6 +17,27 @@ class TestLaunchOrder : public QObject, private LaunchStandIns {
     Q_OBJECT
 
 private:
+    // The pair of a row saved: its trainer and game (only written where it
+    // exists) with their switches and which starts first; their paths, none
+    // for one that could not be written.
+    std::pair<QString, QString> savePair(bool gameExists, const QString &gameSwitch, const QString &trainerSwitch,
+                                         bool trainerLaunchesGame, bool launchGameFirst)
+    {
+        const QString game = gameExists
+                                 ? writeProgram(QStringLiteral("Games/Racing Game/Racing Game.sh"), "game")
+                                 : at(QStringLiteral("Games/Racing Game/Racing Game.sh"));
+        const QString trainer =
+            writeProgram(QStringLiteral("Trainers/Racing Trainer/Trainer 1.sh"), "trainer");
+        SFile::setGamePath(game);
+        SFile::setGameSwitch(gameSwitch);
+        SFile::setTrainerPath(trainer);
+        SFile::setTrainerSwitch(trainerSwitch);
+        SFile::setTrainerLaunchesGame(trainerLaunchesGame);
+        SFile::setLaunchGameFirst(launchGameFirst);
+        makeSaved();
+        return {game, trainer};
+    }
+
     // Each program started once, in its folder, with its switch alone.
     void checkStarts(const QString &game, const QString &gameSwitch, const QString &trainer,
                      const QString &trainerSwitch, bool trainerLaunchesGame)
@@ -72,19 +93,9 @@ private slots:
         QFETCH(QString, gameSwitch);
         QFETCH(QString, trainerSwitch);
 
-        const QString game = gameExists
-                                 ? writeProgram(QStringLiteral("Games/Racing Game/Racing Game.sh"), "game")
-                                 : at(QStringLiteral("Games/Racing Game/Racing Game.sh"));
-        const QString trainer =
-            writeProgram(QStringLiteral("Trainers/Racing Trainer/Trainer 1.sh"), "trainer");
+        const auto [game, trainer] =
+            savePair(gameExists, gameSwitch, trainerSwitch, trainerLaunchesGame, launchGameFirst);
         QVERIFY(!game.isEmpty() && !trainer.isEmpty());
-        SFile::setGamePath(game);
-        SFile::setGameSwitch(gameSwitch);
-        SFile::setTrainerPath(trainer);
-        SFile::setTrainerSwitch(trainerSwitch);
-        SFile::setTrainerLaunchesGame(trainerLaunchesGame);
-        SFile::setLaunchGameFirst(launchGameFirst);
-        makeSaved();
 
         // Two events wait when the launch begins; the first queues a third
         // while it runs. Each notes where the launch stood: which folder

@@ -140,26 +140,8 @@ private slots:
 
         const QString bad = at(failing == QLatin1String("game") ? QStringLiteral("Games/Bad Game.exe")
                                                                : QStringLiteral("Trainers/Bad Trainer.exe"));
-        QString badProgram;
         QString reason;
-        if (how == QLatin1String("no permission")) {
-            badProgram = writeProgram(QDir(m_root->path()).relativeFilePath(bad), "bad", kPlain);
-            reason = qt_error_string(EACCES);
-        } else if (how == QLatin1String("not a program")) {
-            badProgram = writeProgram(QDir(m_root->path()).relativeFilePath(bad), "bad");
-            QFile garbage(badProgram);
-            QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            garbage.write("plain text, neither a script nor a program\n");
-            garbage.close();
-            reason = qt_error_string(ENOEXEC);
-        } else if (how == QLatin1String("no descriptors")) {
-            badProgram = writeProgram(QDir(m_root->path()).relativeFilePath(bad), "bad");
-            reason = qt_error_string(EMFILE);
-        } else {
-            badProgram = writeWindowsProgram(QDir(m_root->path()).relativeFilePath(bad));
-            QVERIFY(QDir().mkpath(at(QStringLiteral("Empty Bin"))));
-            qputenv("PATH", QFile::encodeName(at(QStringLiteral("Empty Bin"))));
-        }
+        const QString badProgram = writeBadProgram(bad, how, &reason);
         QVERIFY(!badProgram.isEmpty());
         const QString game = failing == QLatin1String("game")
                                  ? badProgram
@@ -216,6 +198,38 @@ private slots:
         } else {
             QVERIFY(!hasRecord(QStringLiteral("trainer")));
         }
+    }
+
+private:
+    // The program at `bad` that cannot start for the reason `how` names,
+    // and in `reason` what the start tells of it; none where it could not
+    // be written.
+    QString writeBadProgram(const QString &bad, const QString &how, QString *reason)
+    {
+        const QString relative = QDir(m_root->path()).relativeFilePath(bad);
+        if (how == QLatin1String("no permission")) {
+            *reason = qt_error_string(EACCES);
+            return writeProgram(relative, "bad", kPlain);
+        }
+        if (how == QLatin1String("not a program")) {
+            *reason = qt_error_string(ENOEXEC);
+            const QString program = writeProgram(relative, "bad");
+            QFile garbage(program);
+            if (!garbage.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return QString();
+            garbage.write("plain text, neither a script nor a program\n");
+            return program;
+        }
+        if (how == QLatin1String("no descriptors")) {
+            *reason = qt_error_string(EMFILE);
+            return writeProgram(relative, "bad");
+        }
+        // A Windows program, and no Wine on the PATH to start it.
+        const QString program = writeWindowsProgram(relative);
+        if (!QDir().mkpath(at(QStringLiteral("Empty Bin"))))
+            return QString();
+        qputenv("PATH", QFile::encodeName(at(QStringLiteral("Empty Bin"))));
+        return program;
     }
 };
 

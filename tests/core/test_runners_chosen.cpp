@@ -21,17 +21,6 @@ private slots:
     {
         addLaunchColumns();
 
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
-        const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
-        const QString quail = QStringLiteral("@/Games/Heroic/Quail/quail.exe");
-        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
-        const Runner::Settings automatic;
-        const QString protonTrainer =
-            QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
-                           "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
-                           "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
-                           "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam");
-
         QTest::newRow("plain prefix: the trainer joins the game's prefix")
             << Tree{windowsProgram("Wine/racing/drive_c/Games/Racing/racing.exe"),
                     standIn("bin/wine")}

@@ -20,11 +20,6 @@ private slots:
     {
         addLaunchColumns();
 
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
-        const QString quail = QStringLiteral("@/Games/Heroic/Quail/quail.exe");
-        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
-        const Runner::Settings automatic;
-
         QTest::newRow("Heroic game: Heroic starts it, the trainer runs in its prefix with its Wine")
             << heroicGame() + trainer + Tree{standIn("bin/heroic")} << quail << "" << trainerExe
             << automatic
@@ -79,7 +74,8 @@ private slots:
             << QString() << QStringList();
         {
             Tree neverRan = heroicProtonGame();
-            neverRan.removeIf([](const Entry &e) { return e.path.contains(QLatin1String("/pfx/")); });
+            neverRan.removeIf(
+                [](const QString &line) { return LauncherTree::pathOf(line).contains(QLatin1String("/pfx/")); });
             QTest::newRow("Heroic game on Proton that never ran: no pfx, no plain Wine on its folder")
                 << neverRan + trainer + Tree{folder("Games/Heroic/Prefixes/default/Quail Game")}
                 << quail << "" << trainerExe << automatic << QStringList()
@@ -92,7 +88,8 @@ private slots:
         // Root reads a file whatever its permissions; a read error it cannot
         // get past stands for them (test_heroic has the permissions).
         Tree unreadable = heroicProtonGame();
-        unreadable.removeIf([](const Entry &e) { return e.path.contains(QLatin1String("GamesConfig")); });
+        unreadable.removeIf(
+            [](const QString &line) { return LauncherTree::pathOf(line).contains(QLatin1String("GamesConfig")); });
         QTest::newRow("Heroic game whose settings cannot be read: refused, naming the file")
             << unreadable + trainer
                    + Tree{linkTo(".config/heroic/GamesConfig/Quail.json", "/proc/self/mem")}

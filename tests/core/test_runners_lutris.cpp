@@ -10,8 +10,6 @@ using namespace RunnerTable;
 
 namespace {
 
-using Tree = RunnerTable::Tree;
-
 Tree lutrisInstalledGame()
 {
     return {
@@ -23,9 +21,9 @@ Tree lutrisInstalledGame()
 }
 
 // Lutris' database listing `games`, as Lutris writes it.
-Entry lutrisDatabase(const QList<LutrisGameRow> &games)
+QString lutrisDatabase(const QList<LutrisGameRow> &games)
 {
-    return {QStringLiteral(".local/share/lutris/pga.db"), QByteArray(), false, {}, false, games};
+    return lutrisDatabaseAt(".local/share/lutris/pga.db", games);
 }
 
 LutrisGameRow installedWitcherRow(const char *folder = "@/Games/the-witcher",
@@ -37,10 +35,10 @@ LutrisGameRow installedWitcherRow(const char *folder = "@/Games/the-witcher",
 
 // Lutris itself, installed as Debian's package puts it; its version tells
 // which build a game without one runs with.
-Entry installedLutris(const char *version)
+QString installedLutris(const char *version)
 {
-    return {QStringLiteral("system/usr/lib/python3/dist-packages/lutris/__init__.py"),
-            QByteArray("\"\"\"Main Lutris package\"\"\"\n\n__version__ = \"") + version + "\"\n", false, {}};
+    return file("system/usr/lib/python3/dist-packages/lutris/__init__.py",
+                QByteArray("\"\"\"Main Lutris package\"\"\"\n\n__version__ = \"") + version + "\"\n");
 }
 
 // A game a user added to Lutris by hand: its program and a Wine build,
@@ -84,10 +82,7 @@ private slots:
     {
         addLaunchColumns();
 
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
         const QString witcher = QStringLiteral("@/Games/witcher/witcher.exe");
-        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
-        const Runner::Settings automatic;
 
         QTest::newRow("Lutris game: Lutris starts it, the trainer runs in its prefix with its Wine")
             << lutrisGame() + trainer

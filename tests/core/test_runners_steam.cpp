@@ -12,8 +12,6 @@ using namespace RunnerTable;
 
 namespace {
 
-using Tree = RunnerTable::Tree;
-
 // compatibilitytool.vdf as GE-Proton ships it in its folder.
 QByteArray compatibilityTool(const char *internal, const char *display, const char *installPath = ".")
 {
@@ -110,16 +108,6 @@ private slots:
     {
         addLaunchColumns();
 
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
-        const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
-        const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
-        const Runner::Settings automatic;
-        const QString protonTrainer =
-            QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
-                           "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
-                           "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
-                           "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam");
-
         QTest::newRow("Steam game: Steam starts it, the trainer joins its Proton prefix")
             << steamGame() + protonNine() + steamPrefix() + trainer + Tree{standIn("bin/steam")}
             << portal << "-novid +map a b" << trainerExe << automatic
@@ -193,11 +181,8 @@ private slots:
                            protonTrainerIn(QStringLiteral(".local/share/Steam"),
                                            QStringLiteral("@/games/SteamLibrary/steamapps/compatdata/620"))}
             << QString() << QStringList();
-        Tree spelledSteamApps;
-        for (Entry entry : secondLibrary) {
-            entry.path.replace(QLatin1String("/steamapps/"), QLatin1String("/SteamApps/"));
-            spelledSteamApps << entry;
-        }
+        const Tree spelledSteamApps =
+            LauncherTree::withPathsReplaced(secondLibrary, QStringLiteral("/steamapps/"), QStringLiteral("/SteamApps/"));
         QTest::newRow("Steam library with SteamApps, listed as old clients wrote it")
             << spelledSteamApps + protonNine() + trainer
                    + Tree{file(".local/share/Steam/steamapps/libraryfolders.vdf",
@@ -210,12 +195,9 @@ private slots:
                                            QStringLiteral("@/games/SteamLibrary/SteamApps/compatdata/620"))}
             << QString() << QStringList();
 
-        Tree snap;
-        for (Entry entry : steamGame() + protonNine() + steamPrefix()) {
-            entry.path.replace(QLatin1String(".local/share/Steam"),
-                               QLatin1String("snap/steam/common/.local/share/Steam"));
-            snap << entry;
-        }
+        const Tree snap = LauncherTree::withPathsReplaced(steamGame() + protonNine() + steamPrefix(),
+                                                          QStringLiteral(".local/share/Steam"),
+                                                          QStringLiteral("snap/steam/common/.local/share/Steam"));
         QTest::newRow("Snap Steam: started by the snap, the trainer with the snap's Proton")
             << snap + trainer + Tree{standIn("bin/snap"), standIn("bin/steam")}
             << "@/snap/steam/common/.local/share/Steam/steamapps/common/Portal 2/portal2.exe" << ""
@@ -230,12 +212,9 @@ private slots:
                                           "compatdata/620/pfx with Proton 9.0")};
         // Inside its sandbox the Flatpak's own folder is ~/.local/share/Steam,
         // and so its library list names it.
-        Tree flatpak;
-        for (Entry entry : steamGame() + steamPrefix()) {
-            entry.path.replace(QLatin1String(".local/share/Steam"),
-                               QLatin1String(".var/app/com.valvesoftware.Steam/.local/share/Steam"));
-            flatpak << entry;
-        }
+        const Tree flatpak =
+            LauncherTree::withPathsReplaced(steamGame() + steamPrefix(), QStringLiteral(".local/share/Steam"),
+                                            QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam"));
         QTest::newRow("two Steams: only the one that holds the game has its Proton build")
             << flatpak + protonNine() + trainer
                    + Tree{file(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf",
@@ -261,7 +240,7 @@ private slots:
                                           "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
                                           "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam")}
             << QString() << QStringList();
-        const Entry lastRunWithGE =
+        const QString lastRunWithGE =
             file(".local/share/Steam/steamapps/compatdata/620/config_info",
                  configInfo("GE-Proton9-20", ".local/share/Steam/compatibilitytools.d/GE-Proton9-20"));
         const QStringList portalStarts{QStringLiteral("bin/steam [-applaunch] [620] | "

@@ -6,6 +6,7 @@
 
 #include "document/SFile.h"
 #include "support/DocumentFields.h"
+#include "support/StandIn.h"
 #include "support/WineTestPrefix.h"
 
 #include <QDir>
@@ -41,54 +42,10 @@ private slots:
         QVERIFY(copyProbe(m_probe, game));
         QVERIFY(copyPrefix(compatData + QStringLiteral("/pfx")));
 
-        // As Steam writes its files.
-        QVERIFY(writeFile(steam + QStringLiteral("/steamapps/libraryfolders.vdf"),
-                          "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t" + quotedVdf(steam)
-                              + "\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"6017386412874563170\"\n"
-                                "\t\t\"totalsize\"\t\t\"0\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"480\"\t\t"
-                                "\"1048576\"\n\t\t}\n\t}\n}\n"));
-        QVERIFY(writeFile(steam + QStringLiteral("/steamapps/appmanifest_480.acf"),
-                          "\"AppState\"\n{\n\t\"appid\"\t\t\"480\"\n\t\"universe\"\t\t\"1\"\n"
-                          "\t\"name\"\t\t\"Probe Game\"\n\t\"StateFlags\"\t\t\"4\"\n"
-                          "\t\"installdir\"\t\t\"Probe Game\"\n\t\"LastUpdated\"\t\t\"1700000000\"\n"
-                          "\t\"SizeOnDisk\"\t\t\"1048576\"\n\t\"buildid\"\t\t\"1\"\n"
-                          "\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n}\n"));
-        QVERIFY(writeFile(steam + QStringLiteral("/config/config.vdf"),
-                          "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n"
-                          "\t\t\t\"Steam\"\n\t\t\t{\n\t\t\t\t\"CompatToolMapping\"\n\t\t\t\t{\n"
-                          "\t\t\t\t\t\"480\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"name\"\t\t\"Probe-Proton\"\n"
-                          "\t\t\t\t\t\t\"config\"\t\t\"\"\n\t\t\t\t\t\t\"priority\"\t\t\"250\"\n"
-                          "\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n"));
-        // As a custom Proton build ships them, and as Proton leaves its
-        // compatibility data after a run (version, config_info).
-        QVERIFY(writeFile(tool + QStringLiteral("/compatibilitytool.vdf"),
-                          "\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"Probe-Proton\"\n"
-                          "    {\n      \"install_path\" \".\"\n      \"display_name\" \"Probe Proton\"\n"
-                          "      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n    }\n  }\n}\n"));
-        QVERIFY(writeFile(tool + QStringLiteral("/toolmanifest.vdf"),
-                          "\"manifest\"\n{\n  \"version\" \"2\"\n  \"commandline\" \"/proton %verb%\"\n}\n"));
-        QVERIFY(writeFile(compatData + QStringLiteral("/version"), "9.0-203\n"));
-        QVERIFY(writeFile(compatData + QStringLiteral("/config_info"),
-                          "9.0-203\n" + QFile::encodeName(tool) + "/files/share/fonts/\n"
-                              + QFile::encodeName(tool) + "/files/lib/\n" + QFile::encodeName(tool)
-                              + "/files/lib64/\n"));
-        const QByteArray wine = quoted(m_wine);
-        QVERIFY(writeFile(tool + QStringLiteral("/proton"),
-                          "#!/bin/sh\n"
-                          "[ -n \"$STEAM_COMPAT_DATA_PATH\" ] || { echo 'No compat data path?' >&2; exit 1; }\n"
-                          "printf '%s %s\\n' \"$1\" \"$STEAM_COMPAT_DATA_PATH\" >> "
-                              + quoted(m_records + QStringLiteral("/proton.log")) + "\n"
-                          "export WINEPREFIX=\"$STEAM_COMPAT_DATA_PATH/pfx\"\n"
-                          "verb=$1; shift\n"
-                          "case $verb in\n"
-                          "waitforexitandrun|run)\n"
-                          "  [ -f \"$WINEPREFIX/system.reg\" ] || " + wine + " wineboot --init || exit 1\n"
-                          "  [ \"$verb\" = run ] || " + quoted(m_wineserver) + " -w\n"
-                          "  exec " + wine + " \"$@\" ;;\n"
-                          "runinprefix) exec " + wine + " \"$@\" ;;\n"
-                          "*) echo 'Need a verb.' >&2; exit 1 ;;\n"
-                          "esac\n",
-                          true));
+        QVERIFY(writeSteamFiles(steam));
+        const QString standIns = freshStandInRecords();
+        QVERIFY(!standIns.isEmpty());
+        QVERIFY(writeProbeProton(tool, compatData, standIns));
         // Steam starts a game in its folder, through its compatibility tool.
         QVERIFY(writeFile(at(QStringLiteral("bin/steam")),
                           "#!/bin/sh\n"
@@ -109,11 +66,12 @@ private slots:
         const CommandRun run = launchCommand(file);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
         checkTrainerChangedGame(compatData + QStringLiteral("/pfx"));
-        QFile log(m_records + QStringLiteral("/proton.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("waitforexitandrun ") + compatData,
-                              QStringLiteral("runinprefix ") + compatData}));
+        // Each start of the build: its verb and the compatibility data it ran in.
+        QStringList verbs;
+        for (const StandIn::Start &start : StandIn::starts(standIns, QStringLiteral("proton")))
+            verbs << start.arguments.value(0) + u' ' + start.environment.value(QStringLiteral("STEAM_COMPAT_DATA_PATH"));
+        QCOMPARE(verbs, (QStringList{QStringLiteral("waitforexitandrun ") + compatData,
+                                     QStringLiteral("runinprefix ") + compatData}));
     }
 
     // A game a Lutris installer set up: its configuration as Lutris writes
@@ -171,16 +129,17 @@ private slots:
         // Lutris finds the game by its id (the form its own shortcuts use)
         // or by its slug, and runs it; for anything else it has no game
         // (lutris/gui/application.py, rungameid and rungame).
+        const QString standIns = freshStandInRecords();
+        QVERIFY(!standIns.isEmpty());
         QVERIFY(writeFile(at(QStringLiteral("bin/lutris")),
-                          "#!/bin/sh\n"
-                          "printf '%s\\n' \"$*\" >> " + quoted(m_records + QStringLiteral("/lutris.log")) + "\n"
+                          StandIn::script(standIns,
                           "case $1 in\n"
                           "lutris:rungameid/3|lutris:rungame/probe-game) ;;\n"
                           "*) echo \"No game found for $1\" >&2; exit 1 ;;\n"
                           "esac\n"
                           "cd " + quoted(QFileInfo(game).path()) + " || exit 1\n"
                           "export WINEPREFIX=" + quoted(gameDir) + " WINEARCH=win64\n"
-                          "exec " + quoted(m_wine) + " " + quoted(game) + "\n",
+                          "exec " + quoted(m_wine) + " " + quoted(game) + "\n"),
                           true));
 
         const QString trainer = at(QStringLiteral("Lutris trainer/trainer.exe"));
@@ -190,6 +149,76 @@ private slots:
         const CommandRun run = launchCommand(file);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
         checkTrainerChangedGame(gameDir);
+        // Lutris was asked once, for the game by its id in pga.db.
+        const QList<StandIn::Start> lutris = StandIn::starts(standIns, QStringLiteral("lutris"));
+        QCOMPARE(lutris.size(), 1);
+        QCOMPARE(lutris.first().arguments, QStringList{QStringLiteral("lutris:rungameid/3")});
+    }
+
+private:
+    // Steam's files for the Probe Game (app 480) in `steam`, as Steam
+    // writes them.
+    static bool writeSteamFiles(const QString &steam)
+    {
+        return writeFile(steam + QStringLiteral("/steamapps/libraryfolders.vdf"),
+                         "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t" + quotedVdf(steam)
+                             + "\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"6017386412874563170\"\n"
+                               "\t\t\"totalsize\"\t\t\"0\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"480\"\t\t"
+                               "\"1048576\"\n\t\t}\n\t}\n}\n")
+            && writeFile(steam + QStringLiteral("/steamapps/appmanifest_480.acf"),
+                         "\"AppState\"\n{\n\t\"appid\"\t\t\"480\"\n\t\"universe\"\t\t\"1\"\n"
+                         "\t\"name\"\t\t\"Probe Game\"\n\t\"StateFlags\"\t\t\"4\"\n"
+                         "\t\"installdir\"\t\t\"Probe Game\"\n\t\"LastUpdated\"\t\t\"1700000000\"\n"
+                         "\t\"SizeOnDisk\"\t\t\"1048576\"\n\t\"buildid\"\t\t\"1\"\n"
+                         "\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n}\n")
+            && writeFile(steam + QStringLiteral("/config/config.vdf"),
+                         "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n"
+                         "\t\t\t\"Steam\"\n\t\t\t{\n\t\t\t\t\"CompatToolMapping\"\n\t\t\t\t{\n"
+                         "\t\t\t\t\t\"480\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"name\"\t\t\"Probe-Proton\"\n"
+                         "\t\t\t\t\t\t\"config\"\t\t\"\"\n\t\t\t\t\t\t\"priority\"\t\t\"250\"\n"
+                         "\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    }
+
+    // The Probe-Proton build in `tool` as a custom Proton build ships it,
+    // its compatibility data as Proton leaves it after a run (version,
+    // config_info), and its "proton": a stand-in recording into `standIns`.
+    bool writeProbeProton(const QString &tool, const QString &compatData, const QString &standIns)
+    {
+        const QByteArray wine = quoted(m_wine);
+        return writeFile(tool + QStringLiteral("/compatibilitytool.vdf"),
+                         "\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"Probe-Proton\"\n"
+                         "    {\n      \"install_path\" \".\"\n      \"display_name\" \"Probe Proton\"\n"
+                         "      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n    }\n  }\n}\n")
+            && writeFile(tool + QStringLiteral("/toolmanifest.vdf"),
+                         "\"manifest\"\n{\n  \"version\" \"2\"\n  \"commandline\" \"/proton %verb%\"\n}\n")
+            && writeFile(compatData + QStringLiteral("/version"), "9.0-203\n")
+            && writeFile(compatData + QStringLiteral("/config_info"),
+                         "9.0-203\n" + QFile::encodeName(tool) + "/files/share/fonts/\n"
+                             + QFile::encodeName(tool) + "/files/lib/\n" + QFile::encodeName(tool)
+                             + "/files/lib64/\n")
+            && writeFile(tool + QStringLiteral("/proton"),
+                         StandIn::script(standIns,
+                                         "[ -n \"$STEAM_COMPAT_DATA_PATH\" ] || { echo 'No compat data path?' >&2; exit 1; }\n"
+                                         "export WINEPREFIX=\"$STEAM_COMPAT_DATA_PATH/pfx\"\n"
+                                         "verb=$1; shift\n"
+                                         "case $verb in\n"
+                                         "waitforexitandrun|run)\n"
+                                         "  [ -f \"$WINEPREFIX/system.reg\" ] || " + wine + " wineboot --init || exit 1\n"
+                                         "  [ \"$verb\" = run ] || " + quoted(m_wineserver) + " -w\n"
+                                         "  exec " + wine + " \"$@\" ;;\n"
+                                         "runinprefix) exec " + wine + " \"$@\" ;;\n"
+                                         "*) echo 'Need a verb.' >&2; exit 1 ;;\n"
+                                         "esac\n"),
+                         true);
+    }
+
+    // A folder of their own for the stand-ins' records, beside the probe's.
+    QString freshStandInRecords()
+    {
+        const QString records = m_records + QStringLiteral("/stand-ins");
+        if (!QDir(records).removeRecursively() || !QDir().mkpath(records))
+            return QString();
+        return records;
     }
 };
 

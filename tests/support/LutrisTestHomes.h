@@ -17,6 +17,8 @@
 
 namespace LutrisTest {
 
+using LauncherTree::Tree;
+
 using LutrisHome = TempHome;
 
 inline QByteArray installedWitcher(const QByteArray &folder)
@@ -36,16 +38,12 @@ inline QString file(const QString &path, const QByteArray &text = QByteArray())
     return path + QLatin1String(": ") + QString::fromUtf8(text);
 }
 
-// A home with Lutris's folders as a user's would hold them without Lutris'
-// database: native and Flatpak configurations, Wine and Proton builds, and
-// damaged files.
-inline bool buildMainHome(const LutrisHome &home)
+// Lutris' builds: a Wine build and a Proton build of Lutris's own, umu's
+// GE-Protons, a Proton build in Steam's library, and the version every
+// Wine game without its own gets.
+inline Tree mainHomeBuilds()
 {
-    const char *const games = ".config/lutris/games/";
-    const QString g = QLatin1String(games);
     Tree tree;
-    // Builds: a Wine build and a Proton build of Lutris's own, umu's
-    // GE-Protons, a Proton build in Steam's library.
     tree << file(QStringLiteral(".local/share/lutris/runners/wine/lutris-7.2-x86_64/bin/wine"));
     tree << file(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/proton"));
     tree << file(QStringLiteral(".local/share/lutris/runners/wine/GE-Proton8-26/files/bin/wine"));
@@ -56,7 +54,13 @@ inline bool buildMainHome(const LutrisHome &home)
     tree << file(QStringLiteral("mywine/bin/wine"));
     // The version every Wine game without its own gets.
     tree << file(QStringLiteral(".config/lutris/runners/wine.yml"), "wine:\n  version: ge-proton\n");
+    return tree;
+}
 
+// The main home's configurations in Lutris' games folder `g`.
+inline Tree mainHomeGames(const QString &g)
+{
+    Tree tree;
     tree << file(g + QLatin1String("the-witcher-1700000001.yml"),
                    "game:\n  exe: @/Games/witcher/bin/witcher.exe\n  prefix: @/Games/witcher/pfx\n"
                    "system:\n  env:\n    DXVK_HUD: fps\nwine:\n  version: lutris-7.2-x86_64\n");
@@ -95,9 +99,14 @@ inline bool buildMainHome(const LutrisHome &home)
     // Past what any configuration holds: not looked at.
     tree << file(g + QLatin1String("huge-1700000017.yml"),
                    "game:\n  exe: @/Games/huge/huge.exe\n  prefix: @/Games/huge\n" + QByteArray(300 << 10, '#'));
+    return tree;
+}
 
-    // Damaged: not YAML, a list for a map, binary bytes, an alias bomb, a
-    // game section that is not a map; and things that are no files at all.
+// Damaged: not YAML, a list for a map, binary bytes, an alias bomb, a game
+// section that is not a map; and things that are no files at all, in `g`.
+inline Tree mainHomeDamaged(const QString &g)
+{
+    Tree tree;
     tree << file(g + QLatin1String("broken-1.yml"), "game: [exe: {\n  prefix: @/Games/witcher\n");
     tree << file(g + QLatin1String("listed-1.yml"), "- game\n- exe: @/Games/nowhere/n.exe\n");
     tree << g + QLatin1String("binary-1.yml:: ") + QString::fromLatin1(QByteArray("\x00\xff\xfe game:\x01\x02", 12));
@@ -109,18 +118,30 @@ inline bool buildMainHome(const LutrisHome &home)
     tree << g + QLatin1String("folder-1.yml/") << g + QLatin1String("fifo-1.yml |")
          << g + QLatin1String("loop-1.yml -> ") + g + QLatin1String("loop-1.yml")
          << g + QLatin1String("zero-1.yml -> /dev/zero");
+    return tree;
+}
 
-    // Lutris's data folder, and the Flatpak's two.
+// Lutris's data folder, the Flatpak's two, and a link to a game's folder.
+inline Tree mainHomeElsewhere()
+{
+    Tree tree;
     tree << file(QStringLiteral(".local/share/lutris/games/in-data-1700000012.yml"),
                    "game:\n  exe: @/Games/dd/dd.exe\n  prefix: @/Games/dd/pfx\n");
     tree << file(QStringLiteral(".var/app/net.lutris.Lutris/data/lutris/games/flat-game-1700000013.yml"),
                    "game:\n  exe: @/Games/flat/flat.exe\n  prefix: @/Games/flat/pfx\nwine:\n  version: lutris-8\n");
     tree << file(QStringLiteral(".var/app/net.lutris.Lutris/config/lutris/games/flat-config-1700000014.yml"),
                    "game:\n  exe: @/Games/flatcfg/fc.exe\n  prefix: @/Games/flatcfg/pfx\n");
-
-    // A link to a game's folder.
     tree << QStringLiteral("witcher-link -> Games/witcher");
-    return home.build(tree);
+    return tree;
+}
+
+// A home with Lutris's folders as a user's would hold them without Lutris'
+// database: native and Flatpak configurations, Wine and Proton builds, and
+// damaged files.
+inline bool buildMainHome(const LutrisHome &home)
+{
+    const QString g = QStringLiteral(".config/lutris/games/");
+    return home.build(mainHomeBuilds() + mainHomeGames(g) + mainHomeDamaged(g) + mainHomeElsewhere());
 }
 
 // A home where Lutris' database lists the games: installs made by

@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
-Q_DECLARE_METATYPE(RunnerTable::Tree)
 Q_DECLARE_METATYPE(Runner::Settings)
 
 namespace RunnerTable {
@@ -28,9 +27,6 @@ const int kStartTimeout = 60000; // a loaded machine may be slow to start a shel
 
 class Home {
 protected:
-    // The runner tests' trees, not LauncherTree's lines of the same name.
-    using Tree = RunnerTable::Tree;
-
     QTemporaryDir *m_home = nullptr;
     QString m_records;
     QByteArray m_path, m_homeVariable;
@@ -39,76 +35,15 @@ protected:
 
     QString home() const { return m_home->path(); }
 
-    // A stand-in that records its starts under its own path below the home,
-    // carrying `comments` as lines of its text.
-    bool writeStandIn(const QString &path, const QByteArray &comments)
-    {
-        QByteArray lines;
-        for (const QByteArray &line : comments.split('\n'))
-            if (!line.isEmpty())
-                lines += "#" + line + "\n";
-        return StandIn::write(path, m_records, lines,
-                              StandIn::shellQuoted(QFile::encodeName(QDir(home()).relativeFilePath(path))),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    // The LauncherTree line that writes `entry`, or none where its syntax
-    // does not cover it: stand-ins, databases, bytes taken as they are, and
-    // text its line would be read as something else. "::" keeps every byte
-    // as it is but "@", the home, as the rest of the tree has it.
-    QString treeLine(const Entry &entry) const
-    {
-        if (entry.standIn || entry.raw || !entry.lutrisGames.isEmpty() || entry.path.contains(u'@')
-            || QString::fromLatin1(home().toLatin1()) != home())
-            return {};
-        if (entry.path.endsWith(u'/'))
-            return entry.path;
-        if (entry.linkTo == QLatin1String("/proc/self/mem"))
-            return entry.path + QLatin1String(" !");
-        if (!entry.linkTo.isEmpty())
-            return {};
-        const QString line = entry.path + QLatin1String(":: ") + QString::fromLatin1(entry.contents);
-        if (line.endsWith(u'/') || line.contains(QLatin1String(" -> ")) || line.endsWith(QLatin1String(" !")))
-            return {};
-        return line;
-    }
-
+    // Lutris' databases are written here (RunnerTableTrees.h says why),
+    // every other line by LauncherTree, in the tree's order.
     bool build(const Tree &tree)
     {
-        for (const Entry &entry : tree) {
-            const QString path = home() + u'/' + entry.path;
-            if (!entry.lutrisGames.isEmpty()) {
-                if (!writeLutrisDatabase(path, entry.lutrisGames, home()))
-                    return false;
-                continue;
-            }
-            if (const QString line = treeLine(entry); !line.isEmpty()) {
-                if (!LauncherTree::build(home(), {line}))
-                    return false;
-                continue;
-            }
-            if (entry.path.endsWith(u'/')) {
-                if (!QDir().mkpath(path))
-                    return false;
-                continue;
-            }
-            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-                return false;
-            if (!entry.linkTo.isEmpty()) {
-                if (!QFile::link(entry.linkTo, path))
-                    return false;
-                continue;
-            }
-            if (entry.standIn) {
-                if (!writeStandIn(path, entry.contents))
-                    return false;
-                continue;
-            }
-            QFile f(path);
-            const QByteArray contents =
-                entry.raw ? entry.contents
-                          : QByteArray(entry.contents).replace('@', QFile::encodeName(home()));
-            if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size())
+        for (const QString &line : tree) {
+            const auto database = lutrisDatabaseOf(line);
+            const bool written = database ? writeLutrisDatabase(home() + u'/' + database->first, database->second, home())
+                                          : LauncherTree::build(home(), {line}, m_records);
+            if (!written)
                 return false;
         }
         return true;

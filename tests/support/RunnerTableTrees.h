@@ -1,10 +1,11 @@
 #pragma once
 
 // Small Steam, Lutris and Heroic trees as each launcher writes its files,
-// for the runner tests: one file of a tree is an Entry, written under a
-// temporary home by RunnerTable::Home.
+// for the runner tests: LauncherTree's lines, written under a temporary
+// home by RunnerTable::Home ("@" is the home in contents).
 
 #include "runners/Runner.h"
+#include "support/LauncherTree.h"
 #include "support/LutrisDatabase.h"
 #include "support/LutrisFiles.h"
 
@@ -13,73 +14,99 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace RunnerTable {
 
-// One file of a tree: "path" (below the home, "@" is the home in contents),
-// its contents, whether it is a stand-in program (contents: lines the
-// stand-in carries as comments), for a link what it points to, and whether
-// its bytes are taken as they are (no "@" for the home).
-struct Entry {
-    QString path;
-    QByteArray contents;
-    bool standIn = false;
-    QString linkTo;
-    bool raw = false;
-    QList<LutrisGameRow> lutrisGames{}; // a Lutris database with these games
-};
-using Tree = QList<Entry>;
+using LauncherTree::Tree;
 
-inline Entry file(const char *path, const char *contents = "")
+// A file holding `contents`, byte for byte but "@" for the home.
+inline QString file(const char *path, const QByteArray &contents)
 {
-    return {QString::fromUtf8(path), QByteArray(contents), false, {}};
+    return QString::fromUtf8(path) + QLatin1String(":: ") + QString::fromLatin1(contents);
 }
-inline Entry file(const char *path, const QByteArray &contents)
+inline QString file(const char *path, const char *contents = "")
 {
-    return {QString::fromUtf8(path), contents, false, {}};
+    return file(path, QByteArray(contents));
 }
-inline Entry standIn(const char *path)
+// A stand-in program that records each of its starts.
+inline QString standIn(const char *path)
 {
-    return {QString::fromUtf8(path), QByteArray(), true, {}};
+    return QString::fromUtf8(path) + QLatin1String(" *");
 }
-inline Entry folder(const char *path)
+inline QString folder(const char *path)
 {
-    return {QString::fromUtf8(path) + u'/', QByteArray(), false, {}};
+    return QString::fromUtf8(path) + u'/';
 }
-// A file that exists and fails to read: reading the start of one's own
-// memory file gives EIO, whoever runs the test.
-inline Entry unreadable(const char *path)
+// A file that exists and fails to read.
+inline QString unreadable(const char *path)
 {
-    return {QString::fromUtf8(path), QByteArray(), false, QStringLiteral("/proc/self/mem")};
+    return QString::fromUtf8(path) + QLatin1String(" !");
 }
 
 // A Proton build's "proton" script: a stand-in that carries the lines of
 // the real script that tell its version apart. Every build sets esync,
 // fsync and large addresses for its games; only 6.3-4 and later know the
 // verb that joins a running prefix.
-inline Entry proton(const char *path, bool joinVerb = true)
+inline QString proton(const char *path, bool joinVerb = true)
 {
-    QByteArray lines = "    if sys.argv[1] == \"run\":\n"
-                       "    elif sys.argv[1] == \"waitforexitandrun\":\n";
+    QString lines = QStringLiteral("    if sys.argv[1] == \"run\":\n"
+                                   "    elif sys.argv[1] == \"waitforexitandrun\":\n");
     if (joinVerb)
-        lines += "    elif sys.argv[1] == \"runinprefix\":\n";
-    lines += "            self.env[\"WINEESYNC\"] = \"1\"\n"
-             "            self.env[\"WINEFSYNC\"] = \"1\"\n"
-             "            self.env[\"WINE_LARGE_ADDRESS_AWARE\"] = \"1\"\n";
-    return {QString::fromUtf8(path), lines, true, {}};
+        lines += QLatin1String("    elif sys.argv[1] == \"runinprefix\":\n");
+    lines += QLatin1String("            self.env[\"WINEESYNC\"] = \"1\"\n"
+                           "            self.env[\"WINEFSYNC\"] = \"1\"\n"
+                           "            self.env[\"WINE_LARGE_ADDRESS_AWARE\"] = \"1\"\n");
+    return standIn(path) + u' ' + lines;
 }
 // A Windows program: what Wine and Proton are for.
-inline Entry windowsProgram(const char *path)
+inline QString windowsProgram(const char *path)
 {
     return file(path, "MZ\x90\0 not really a program");
 }
-// One whose headers say what it runs on, as a linker writes them.
-inline Entry windowsProgram(const char *path, const QByteArray &image)
+// One whose headers say what it runs on, as a linker writes them: its
+// bytes as they are.
+inline QString windowsProgram(const char *path, const QByteArray &image)
 {
-    return {QString::fromUtf8(path), image, false, {}, true};
+    return QString::fromUtf8(path) + QLatin1String("::: ") + QString::fromLatin1(image);
 }
-inline Entry linkTo(const char *path, const char *target)
+// A symbolic link; a relative target is below the home.
+inline QString linkTo(const char *path, const char *target)
 {
-    return {QString::fromUtf8(path), QByteArray(), false, QString::fromUtf8(target)};
+    return QString::fromUtf8(path) + QLatin1String(" -> ") + QString::fromUtf8(target);
+}
+
+// Lutris' database, pga.db at `path`, listing `games`. It is written with
+// QtSql, which most users of LauncherTree do not link, so LauncherTree has
+// no line for it: RunnerTable::Home writes this line itself,
+// "<path> [lutris games]" and then a game a line, its fields
+// tab-separated in LutrisGameRow's order, and hands LauncherTree the rest.
+inline const QString kLutrisGames = QStringLiteral(" [lutris games]");
+inline QString lutrisDatabaseAt(const char *path, const QList<LutrisGameRow> &games)
+{
+    QString line = QString::fromUtf8(path) + kLutrisGames;
+    for (const LutrisGameRow &game : games)
+        line += u'\n'
+                + QStringList{game.name, game.slug, game.installerSlug, game.runner, game.directory,
+                              game.configpath, QString::number(game.installed), game.service, game.serviceId}
+                      .join(u'\t');
+    return line;
+}
+// The path and games of such a line; none for any other line.
+inline std::optional<std::pair<QString, QList<LutrisGameRow>>> lutrisDatabaseOf(const QString &line)
+{
+    QStringList lines = line.split(u'\n');
+    if (!lines.first().endsWith(kLutrisGames) || !LauncherTree::parse(lines.first()).kind.isEmpty())
+        return std::nullopt;
+    const QString path = lines.takeFirst().chopped(kLutrisGames.size());
+    QList<LutrisGameRow> games;
+    for (const QString &text : lines) {
+        const QStringList f = text.split(u'\t');
+        if (f.size() != 9)
+            return std::nullopt;
+        games << LutrisGameRow{f[0], f[1], f[2], f[3], f[4], f[5], f[6].toInt(), f[7], f[8]};
+    }
+    return std::pair{path, games};
 }
 
 const char *const kSteam = ".local/share/Steam";
@@ -257,6 +284,21 @@ inline Runner::Choice choice(Runner::Method method, const char *program = "", co
     return {method, QString::fromUtf8(program), QString::fromUtf8(prefix),
             QString::fromUtf8(appId)};
 }
+
+// What the launch tables share: the trainer beside each game, the launch
+// settings left as they come, the programs of steamGame() and heroicGame(),
+// and how the trainer of steamGame() starts with protonNine() in
+// steamPrefix().
+inline const Tree trainer{windowsProgram("Trainers/trainer.exe")};
+inline const QString trainerExe = QStringLiteral("@/Trainers/trainer.exe");
+inline const Runner::Settings automatic{};
+inline const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
+inline const QString quail = QStringLiteral("@/Games/Heroic/Quail/quail.exe");
+inline const QString protonTrainer =
+    QStringLiteral(".local/share/Steam/steamapps/common/Proton 9.0/proton [runinprefix] "
+                   "[@/Trainers/trainer.exe] | cwd=@/Trainers | "
+                   "STEAM_COMPAT_DATA_PATH=@/.local/share/Steam/steamapps/compatdata/620 | "
+                   "STEAM_COMPAT_CLIENT_INSTALL_PATH=@/.local/share/Steam");
 
 // What a Heroic game on Proton notes when Heroic starts it, and its
 // trainer through the build's "proton" script in the game's prefix.

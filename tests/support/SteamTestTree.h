@@ -20,6 +20,8 @@
 
 namespace SteamTest {
 
+using LauncherTree::Tree;
+
 inline const QString Native = QStringLiteral(".local/share/Steam");
 inline const QString Flatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
 

@@ -33,7 +33,7 @@ public:
     }
 
     // Writes the files, folders and links of `tree` (see LauncherTree.h).
-    bool build(const Tree &tree) const { return LauncherTree::build(path(), tree); }
+    bool build(const LauncherTree::Tree &tree) const { return LauncherTree::build(path(), tree); }
 
 private:
     QTemporaryDir m_dir;

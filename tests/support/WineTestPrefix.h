@@ -356,6 +356,31 @@ protected:
 
     // Makes the prefix, or skips (fails where CI is set) without Wine or
     // the probe.
+    // What the started programs inherit: no debug chatter, no offer to
+    // install Mono or Gecko, no menu entries in the home. No display
+    // either: console programs need none, and nothing may show on a
+    // developer's screen.
+    static void setQuietWine()
+    {
+        qputenv("WINEDEBUG", "-all");
+        qputenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=");
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+
+    // What the probes read (tests/wine/probe.c): where they record, that
+    // game and trainer wait for each other, how long they stay, which is
+    // the game and the value the trainer writes into it.
+    void setProbeSettings() const
+    {
+        qputenv("VHOLT_PROBE_RECORDS", QFile::encodeName(m_records));
+        qputenv("VHOLT_PROBE_AWAIT", "game.exe;trainer.exe");
+        qputenv("VHOLT_PROBE_AWAIT_MS", kProbeAwaitMs);
+        qputenv("VHOLT_PROBE_STAY_MS", kProbeStayMs);
+        qputenv("VHOLT_PROBE_GAME", "game.exe");
+        qputenv("VHOLT_PROBE_VALUE", kTrainerValue);
+    }
+
     void makePrefix()
     {
 #ifdef VHOLT_WINE_PROBE
@@ -385,26 +410,14 @@ protected:
         m_defaultPrefix = QString::fromLocal8Bit(qgetenv("WINEPREFIX"));
         if (m_defaultPrefix.isEmpty() || QFileInfo::exists(m_defaultPrefix))
             m_defaultPrefix.clear();
-        // What the started programs inherit: no debug chatter, no offer to
-        // install Mono or Gecko, no menu entries in the home. No display
-        // either: console programs need none, and nothing may show on a
-        // developer's screen.
-        qputenv("WINEDEBUG", "-all");
-        qputenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=");
-        qunsetenv("DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
+        setQuietWine();
 
         m_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vholt wine XXXXXX"));
         QVERIFY(m_root->isValid());
         m_prefix = at(QStringLiteral("prefix"));
         m_records = at(QStringLiteral("Records"));
         QVERIFY(QDir().mkpath(m_records));
-        qputenv("VHOLT_PROBE_RECORDS", QFile::encodeName(m_records));
-        qputenv("VHOLT_PROBE_AWAIT", "game.exe;trainer.exe");
-        qputenv("VHOLT_PROBE_AWAIT_MS", kProbeAwaitMs);
-        qputenv("VHOLT_PROBE_STAY_MS", kProbeStayMs);
-        qputenv("VHOLT_PROBE_GAME", "game.exe");
-        qputenv("VHOLT_PROBE_VALUE", kTrainerValue);
+        setProbeSettings();
         // The stand-ins for Steam and Lutris come first on the PATH.
         QVERIFY(QDir().mkpath(at(QStringLiteral("bin"))));
         qputenv("PATH", QFile::encodeName(at(QStringLiteral("bin"))) + ':' + m_path);
