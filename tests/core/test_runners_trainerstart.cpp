@@ -25,11 +25,9 @@ private slots:
         QTest::addColumn<int>("chosen");
         QTest::addColumn<int>("launcher");
         QTest::addColumn<int>("resolved");
-        const Tree trainer{windowsProgram("Trainers/trainer.exe")};
         const int automatic = int(Runner::TrainerStart::Automatic);
         const int withGame = int(Runner::TrainerStart::WithGame);
         const int whenRunning = int(Runner::TrainerStart::WhenRunning);
-        const QString portal = QStringLiteral("@/.local/share/Steam/steamapps/common/Portal 2/portal2.exe");
         const Tree steam = steamGame() + protonNine() + steamPrefix() + trainer + Tree{standIn("bin/steam")};
         QTest::newRow("Steam game") << steam << portal << automatic << int(Runner::Launcher::Steam) << whenRunning;
         QTest::newRow("Steam game, right after it as chosen") << steam << portal << withGame
@@ -60,7 +58,7 @@ private slots:
         QFETCH(int, resolved);
         QVERIFY(build(tree));
         SFile::setGamePath(QString(game).replace(u'@', home()));
-        SFile::setTrainerPath(home() + QStringLiteral("/Trainers/trainer.exe"));
+        SFile::setTrainerPath(QString(trainerExe).replace(u'@', home()));
         Runner::Settings settings;
         settings.trainerStart = Runner::TrainerStart(chosen);
         const Runner::Plan plan = SFile::planLaunch(settings);
@@ -77,9 +75,9 @@ private slots:
     void trainerStartsTheGame()
     {
         QVERIFY(build(steamGame() + protonNine() + steamPrefix()
-                      + Tree{windowsProgram("Trainers/trainer.exe"), standIn("bin/steam")}));
-        SFile::setGamePath(home() + QStringLiteral("/.local/share/Steam/steamapps/common/Portal 2/portal2.exe"));
-        SFile::setTrainerPath(home() + QStringLiteral("/Trainers/trainer.exe"));
+                      + trainer + Tree{standIn("bin/steam")}));
+        SFile::setGamePath(QString(portal).replace(u'@', home()));
+        SFile::setTrainerPath(QString(trainerExe).replace(u'@', home()));
         SFile::setTrainerSwitch(QStringLiteral("-attach"));
         SFile::setTrainerLaunchesGame(true);
         SFile::setFileName(m_home->filePath(QStringLiteral("pair.vhf")));
