@@ -1,10 +1,8 @@
-// DiskFile on real files: the reader (and the viewer, which maps instead
-// of copying) takes nothing but regular files of a bounded size and never
-// blocks; the replace lands on the file that was
-// read or fails; no temporary file stays behind.
-
+// DiskFile's replace on real files: it lands on the file that was read or
+// fails, stays in the folder it opened, and leaves no temporary file behind.
 #include "platform/DiskFile.h"
 
+#include "support/DiskFileReads.h"
 #include "support/HostileFiles.h"
 #include "support/TestFiles.h"
 
@@ -23,260 +21,14 @@
 #include <unistd.h>
 #endif
 
-namespace {
+using namespace DiskFileReads;
 
-// Where DiskFile::viewFile differed from DiskFile::readFile on the same
-// file, the last time readInto asked both; empty when they agreed.
-QByteArray g_viewDiffers;
-
-// What DiskFile::readFile gave: its error number (0: read), with the bytes
-// in `data` (empty on failure). DiskFile::viewFile is asked too, and must
-// give the same bytes, error and stamp.
-int readInto(const QString &path, QByteArray &data, DiskFile::Stamp *stamp = nullptr)
-{
-    DiskFile::Stamp readStamp;
-    Result<QByteArray> read = DiskFile::readFile(path, &readStamp);
-    data = read.ok() ? std::move(read).value() : QByteArray();
-    if (stamp)
-        *stamp = readStamp;
-
-    int looks = 0;
-    bool sameBytes = false;
-    DiskFile::Stamp viewStamp;
-    const Result<void> view = DiskFile::viewFile(
-        path,
-        [&](const QByteArray &bytes) {
-            ++looks;
-            sameBytes = bytes == data;
-        },
-        &viewStamp);
-    g_viewDiffers.clear();
-    if (view.code() != read.code())
-        g_viewDiffers = "error " + QByteArray::number(view.code());
-    else if (looks != (read.ok() ? 1 : 0) || (read.ok() && !sameBytes))
-        g_viewDiffers = "bytes";
-    else if (!(viewStamp == readStamp))
-        g_viewDiffers = "stamp";
-    if (!g_viewDiffers.isEmpty())
-        QTest::qFail(QByteArray("viewFile differs from readFile: " + g_viewDiffers).constData(),
-                     __FILE__, __LINE__);
-    return read.code();
-}
-
-// The error and the size of what DiskFile::readFile gave, as text, so that
-// it can come back from a child; and where viewFile differed.
-QByteArray readOutcome(const QString &path)
-{
-    QByteArray data;
-    const int err = readInto(path, data);
-    QByteArray out = QByteArray::number(err) + ' ' + QByteArray::number(data.size());
-    if (!g_viewDiffers.isEmpty())
-        out += " (viewFile: " + g_viewDiffers + ')';
-    return out;
-}
-
-#ifdef Q_OS_UNIX
-struct stat statOf(const QString &path)
-{
-    struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
-    return st;
-}
-#endif
-
-} // namespace
-
-class TestDiskFile : public QObject {
+class TestDiskFileReplace : public QObject, public Folder {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_tmp;
-    QString path(const QString &name) const { return m_tmp->filePath(name); }
-
 private slots:
-    void init()
-    {
-        m_tmp = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_tmp->isValid());
-        DiskFile::Testing::setUnnamedTemporaryFiles(true);
-        DiskFile::Testing::setBeforeReplace(nullptr);
-    }
-
-    void cleanup()
-    {
-        DiskFile::Testing::setUnnamedTemporaryFiles(true);
-        DiskFile::Testing::setBeforeReplace(nullptr);
-        m_tmp.reset();
-    }
-
-    void readsRegularFiles()
-    {
-        const QString file = path(QStringLiteral("doc.vhf"));
-        const QByteArray bytes = QByteArray("[General]\r\nVHF.Version=1.0\r\n\0\xff end", 34);
-        QVERIFY(writeFile(file, bytes));
-        QByteArray data;
-        DiskFile::Stamp stamp;
-        QCOMPARE(readInto(file, data, &stamp), 0);
-        QCOMPARE(data, bytes);
-#ifdef Q_OS_UNIX
-        const struct stat st = statOf(file);
-        QVERIFY(stamp.exists);
-        QCOMPARE(stamp.inode, quint64(st.st_ino));
-        QCOMPARE(stamp.device, quint64(st.st_dev));
-        QCOMPARE(stamp.size, qint64(bytes.size()));
-        QCOMPARE(stamp.modifiedNs, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-#endif
-        const Result<DiskFile::Stamp> now = DiskFile::stampOf(file);
-        QVERIFY(now.ok());
-        QCOMPARE(now.value(), stamp);
-        QCOMPARE(DiskFile::stampOf(path(QStringLiteral("missing"))).code(), ENOENT);
-
-        // Through a link: the target's bytes and identity.
-        QVERIFY(QFile::link(file, path(QStringLiteral("link.vhf"))));
-        DiskFile::Stamp throughLink;
-        QCOMPARE(readInto(path(QStringLiteral("link.vhf")), data, &throughLink), 0);
-        QCOMPARE(data, bytes);
-        QCOMPARE(throughLink, stamp);
-
-        QVERIFY(writeFile(path(QStringLiteral("empty")), QByteArray()));
-        data = "left over";
-        QCOMPARE(readInto(path(QStringLiteral("empty")), data), 0);
-        QVERIFY(data.isEmpty());
-    }
-
-    void refusesMissingAndOddPaths()
-    {
-        QByteArray data = "left over";
-        DiskFile::Stamp stamp;
-        stamp.exists = true;
-        QCOMPARE(readInto(path(QStringLiteral("missing")), data, &stamp), ENOENT);
-        QVERIFY(data.isEmpty());
-        QCOMPARE(stamp, DiskFile::Stamp{});
-        QCOMPARE(readInto(QString(), data), ENOENT);
-        QVERIFY(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("dangling"))));
-        QCOMPARE(readInto(path(QStringLiteral("dangling")), data), ENOENT);
-
-        // The system would read the file named by the part before the NUL.
-        const QString file = path(QStringLiteral("doc.vhf"));
-        QVERIFY(writeFile(file, "secret"));
-        QCOMPARE(readInto(file + QChar(u'\0') + QStringLiteral(".txt"), data), EINVAL);
-        QVERIFY(data.isEmpty());
-        // The reason in the reader's own words, as the user reads it.
-        QCOMPARE(DiskFile::readFile(file + QChar(u'\0')).failure().reason,
-                 DiskFile::readErrorText(EINVAL));
-        QCOMPARE(DiskFile::replaceFile(file + QChar(u'\0') + QStringLiteral(".txt"), "x").code(), EINVAL);
-        QCOMPARE(readFile(file), QByteArray("secret"));
-    }
-
-    // The limit itself still reads; a byte more does not.
-    void readsUpToTheLimit()
-    {
-#ifdef Q_OS_UNIX
-        const QString file = path(QStringLiteral("big"));
-        QVERIFY(writeFile(file, QByteArray()));
-        QCOMPARE(::truncate(QFile::encodeName(file).constData(), off_t(DiskFile::MaxFileSize)), 0);
-        QByteArray data;
-        QCOMPARE(readInto(file, data), 0);
-        QCOMPARE(data.size(), qsizetype(DiskFile::MaxFileSize));
-#else
-        QSKIP("sparse files by truncate");
-#endif
-    }
-
-    // A caller's lower limit: the file at it reads, a byte more does not,
-    // and neither does a file whose size the system does not tell.
-    void readsUpToALowerLimit()
-    {
-        const QString file = path(QStringLiteral("small"));
-        QVERIFY(writeFile(file, QByteArray(1000, 'x')));
-        QCOMPARE(DiskFile::readFile(file, nullptr, 1000).value().size(), qsizetype(1000));
-        QCOMPARE(DiskFile::readFile(file, nullptr, 999).code(), EFBIG);
-        // Never above the reader's own.
-        QCOMPARE(DiskFile::readFile(file, nullptr, DiskFile::MaxFileSize * 2).value().size(), qsizetype(1000));
-#ifdef Q_OS_UNIX
-        const QString endless = path(QStringLiteral("endless"));
-        HostileFiles::Maker maker;
-        QString why;
-        QVERIFY2(maker.make(QStringLiteral("endless file of unknown size"), endless, 1000, why), qPrintable(why));
-        QCOMPARE(DiskFile::readFile(endless, nullptr, 1000).code(), EFBIG);
-#endif
-    }
-
-#ifdef Q_OS_UNIX
-    // Another program may cut a mapped file short while it is looked at:
-    // the pages past the new end read as zeros instead of ending this one
-    // with SIGBUS, and the view says the file changed under it.
-    void viewSurvivesAFileShrunkInPlace()
-    {
-        const QString file = path(QStringLiteral("user.reg"));
-        QVERIFY(writeFile(file, QByteArray(64 * 4096, 'k')));
-        qint64 sum = 0;
-        int looks = 0;
-        const Result<void> view = DiskFile::viewFile(file, [&](const QByteArray &bytes) {
-            ++looks;
-            QVERIFY(::truncate(QFile::encodeName(file).constData(), 4096) == 0);
-            for (const char c : bytes)
-                sum += c;
-        });
-        QCOMPARE(looks, 1);
-        QCOMPARE(view.code(), EIO);
-        QCOMPARE(sum, qint64(4096) * 'k');
-        // Unharmed afterwards: the next view of the shorter file is whole.
-        QByteArray data;
-        QCOMPARE(readInto(file, data), 0);
-        QCOMPARE(data, QByteArray(4096, 'k'));
-    }
-#endif
-
-    void refusesWhatIsNoFile_data()
-    {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : HostileFiles::kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
-
-    // In a child: a read that blocks or aborts must fail, not hang, the test.
-    void refusesWhatIsNoFile()
-    {
-#ifdef Q_OS_UNIX
-        QFETCH(QString, kind);
-        const QString file = path(QStringLiteral("hostile"));
-        HostileFiles::Maker maker;
-        QString why;
-        QVERIFY2(maker.make(kind, file, DiskFile::MaxFileSize, why), qPrintable(why));
-
-        const HostileFiles::ChildResult r = HostileFiles::inChild([&] { return readOutcome(file); });
-        QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
-        QCOMPARE(r.out, QByteArray::number(HostileFiles::readError(kind)) + " 0");
-#else
-        QSKIP("POSIX special files");
-#endif
-    }
-
-    void refusesWhatMayNotBeRead()
-    {
-#ifdef Q_OS_UNIX
-        QCOMPARE(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0755), 0);
-        const QString file = path(QStringLiteral("secret.vhf"));
-        QVERIFY(writeFile(file, "[General]\nVHF.Version=1.0\n"));
-        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0200), 0);
-        const HostileFiles::ChildResult r =
-            HostileFiles::inChild([&] { return readOutcome(file); }, true);
-        if (r.status == HostileFiles::ChildResult::CannotDrop)
-            QSKIP("root cannot drop its privileges here");
-        QVERIFY2(r.status == HostileFiles::ChildResult::Done, HostileFiles::describe(r).constData());
-        QCOMPARE(r.out, QByteArray::number(EACCES) + " 0");
-#else
-        QSKIP("POSIX permissions");
-#endif
-    }
-
-    void wordsTheReasons()
-    {
-        QCOMPARE(DiskFile::readErrorText(EFBIG), QStringLiteral("larger than 128 MB"));
-        QCOMPARE(DiskFile::readErrorText(EACCES), QStringLiteral("Permission denied"));
-        QCOMPARE(DiskFile::readErrorText(EIO), QStringLiteral("Input/output error"));
-        QCOMPARE(DiskFile::readErrorText(EINVAL), QStringLiteral("not a regular file"));
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void replaceRefusesWhatIsNoFile_data()
     {
@@ -636,5 +388,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDiskFile)
-#include "test_diskfile.moc"
+QTEST_GUILESS_MAIN(TestDiskFileReplace)
+#include "test_diskfile_replace.moc"
