@@ -235,20 +235,8 @@ void TestHeroic::asksHeroicToStartTheGame()
     const QStringList command = Heroic::launchCommand(*game);
     qputenv("PATH", oldPath);
 
-    if (program.isEmpty()) {
-        QCOMPARE(command, QStringList());
-        return;
-    }
-    QVERIFY(!command.isEmpty());
-    QCOMPARE(command.first(), bin.filePath(program));
-    QProcess process;
-    process.start(command.first(), command.mid(1));
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
-    const QList<StandIn::Start> received = StandIn::starts(records.path());
-    QCOMPARE(received.size(), 1);
-    QCOMPARE(received.first().program, bin.filePath(program));
-    QCOMPARE(received.first().arguments, arguments);
+    StandIn::checkStartsOnce(command, program.isEmpty() ? QString() : bin.filePath(program), arguments,
+                             records.path());
 }
 
 namespace {

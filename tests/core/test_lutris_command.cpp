@@ -8,39 +8,16 @@
 using namespace LutrisTest;
 
 // The command that asks Lutris, native or the Flatpak, to start a game.
-class TestLutrisCommand : public QObject
+class TestLutrisCommand : public QObject, public Homes
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
+    void initTestCase() { setUpHomes(); }
+    void cleanupTestCase() { tearDownHomes(); }
     void asksLutrisToStartTheGame_data();
     void asksLutrisToStartTheGame();
-
-private:
-    LutrisHome m_home;
-    LutrisHome m_databaseHome;
-    QTemporaryDir m_system; // the installed Lutris, where a row puts one
 };
-
-void TestLutrisCommand::initTestCase()
-{
-    // Lutris takes an inherited WINEPREFIX before all else; only the test
-    // of that may have one.
-    qunsetenv("WINEPREFIX");
-    QVERIFY(m_home.valid());
-    QVERIFY(buildMainHome(m_home));
-    QVERIFY(m_databaseHome.valid());
-    QVERIFY(buildDatabaseHome(m_databaseHome));
-    QVERIFY(m_system.isValid());
-    Lutris::Testing::setSystemRoot(m_system.path());
-}
-
-void TestLutrisCommand::cleanupTestCase()
-{
-    Lutris::Testing::setSystemRoot(QString());
-}
 
 void TestLutrisCommand::asksLutrisToStartTheGame_data()
 {
@@ -87,20 +64,8 @@ void TestLutrisCommand::asksLutrisToStartTheGame()
     const QStringList command = Lutris::launchCommand(*game);
     qputenv("PATH", oldPath);
 
-    if (program.isEmpty()) {
-        QCOMPARE(command, QStringList());
-        return;
-    }
-    QVERIFY(!command.isEmpty());
-    QCOMPARE(command.first(), bin.filePath(program));
-    QProcess process;
-    process.start(command.first(), command.mid(1));
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
-    const QList<StandIn::Start> received = StandIn::starts(records.path());
-    QCOMPARE(received.size(), 1);
-    QCOMPARE(received.first().program, bin.filePath(program));
-    QCOMPARE(received.first().arguments, arguments);
+    StandIn::checkStartsOnce(command, program.isEmpty() ? QString() : bin.filePath(program), arguments,
+                             records.path());
 }
 
 QTEST_GUILESS_MAIN(TestLutrisCommand)

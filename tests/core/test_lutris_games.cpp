@@ -14,13 +14,13 @@ using Lutris::PrefixFrom;
 
 // The Lutris game a program belongs to, with its prefix and the Wine or
 // Proton build it runs under, from Lutris' configurations and its database.
-class TestLutrisGames : public QObject
+class TestLutrisGames : public QObject, public Homes
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
+    void initTestCase() { setUpHomes(); }
+    void cleanupTestCase() { tearDownHomes(); }
     void findsGames_data();
     void findsGames();
     void findsGamesOfTheDatabase_data();
@@ -32,28 +32,7 @@ private slots:
 private:
     void compareGame(const QString &path, const LutrisHome &home);
 
-    LutrisHome m_home;
-    LutrisHome m_databaseHome;
-    QTemporaryDir m_system; // the installed Lutris, where a row puts one
 };
-
-void TestLutrisGames::initTestCase()
-{
-    // Lutris takes an inherited WINEPREFIX before all else; only the test
-    // of that may have one.
-    qunsetenv("WINEPREFIX");
-    QVERIFY(m_home.valid());
-    QVERIFY(buildMainHome(m_home));
-    QVERIFY(m_databaseHome.valid());
-    QVERIFY(buildDatabaseHome(m_databaseHome));
-    QVERIFY(m_system.isValid());
-    Lutris::Testing::setSystemRoot(m_system.path());
-}
-
-void TestLutrisGames::cleanupTestCase()
-{
-    Lutris::Testing::setSystemRoot(QString());
-}
 
 // Columns both tables of games share, after their own.
 void addGameColumns()

@@ -3,6 +3,7 @@
 // Homes with Lutris' files as a user's would hold them, with and without
 // Lutris' database, and Lutris itself installed as a package would put it.
 
+#include "runners/Lutris.h"
 #include "support/LauncherTree.h"
 #include "support/LutrisDatabase.h"
 #include "support/LutrisFiles.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
 
 namespace LutrisTest {
 
@@ -233,5 +236,31 @@ inline bool installLutris(const QString &root, const QString &version)
                         + "\"\n\nimport gi\n")
                   > 0;
 }
+
+// The homes the Lutris tests read: the main home, the home whose games come
+// from Lutris' database, and the folder an installed Lutris goes in where a
+// row puts one. A test class derives from it and calls setUpHomes and
+// tearDownHomes from its initTestCase and cleanupTestCase.
+class Homes {
+protected:
+    LutrisHome m_home;
+    LutrisHome m_databaseHome;
+    QTemporaryDir m_system;
+
+    void setUpHomes()
+    {
+        // Lutris takes an inherited WINEPREFIX before all else; only the test
+        // of that may have one.
+        qunsetenv("WINEPREFIX");
+        QVERIFY(m_home.valid());
+        QVERIFY(buildMainHome(m_home));
+        QVERIFY(m_databaseHome.valid());
+        QVERIFY(buildDatabaseHome(m_databaseHome));
+        QVERIFY(m_system.isValid());
+        Lutris::Testing::setSystemRoot(m_system.path());
+    }
+
+    void tearDownHomes() { Lutris::Testing::setSystemRoot(QString()); }
+};
 
 } // namespace LutrisTest

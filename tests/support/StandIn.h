@@ -24,6 +24,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QProcess>
+#include <QtTest>
 
 #include <algorithm>
 
@@ -130,6 +132,29 @@ inline QList<Start> starts(const QString &records, const QString &name = QString
     }
     std::stable_sort(found.begin(), found.end(), [](const Start &a, const Start &b) { return a.start < b.start; });
     return found;
+}
+
+// Runs `command` as a launcher's command line and checks that it started
+// `program` once, with `arguments`, recording into `records`. An empty
+// `program` expects no command at all. Call it last: it returns early on a
+// failed check.
+inline void checkStartsOnce(const QStringList &command, const QString &program, const QStringList &arguments,
+                            const QString &records)
+{
+    if (program.isEmpty()) {
+        QCOMPARE(command, QStringList());
+        return;
+    }
+    QVERIFY(!command.isEmpty());
+    QCOMPARE(command.first(), program);
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QList<Start> received = starts(records);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().program, program);
+    QCOMPARE(received.first().arguments, arguments);
 }
 
 } // namespace StandIn
