@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QMenu>
 #include <QStyle>
 #include <QWidget>
@@ -60,20 +59,6 @@ void fitCaption(QWidget *control, const QString &caption, int room)
     control->setFont(font);
 }
 
-// Drawn as the frame line with its caption set into it, so that the
-// controls placed just under the caption line sit inside the frame.
-void styleFrame(QGroupBox *frame)
-{
-    const int half = QFontMetrics(frame->font()).height() / 2;
-    frame->setStyleSheet(QStringLiteral("QGroupBox#%1 { border: 1px solid palette(mid); "
-                                        "border-radius: 2px; margin-top: %2px; }"
-                                        "QGroupBox#%1::title { subcontrol-origin: margin; "
-                                        "subcontrol-position: top left; left: 6px; "
-                                        "padding: 0 2px; }")
-                             .arg(frame->objectName())
-                             .arg(half));
-}
-
 // A menu's own entry in its parent menu, and its separators, are actions
 // a form cannot name; they take names from the menu: the menu's own, and
 // "<menu>Dash1", "<menu>Dash2" ... for the separators from the top.
@@ -92,8 +77,6 @@ void nameMenuActions(QMenu *menu)
 
 void finish(Ui::frmMain &form, const QStyle *style)
 {
-    for (QGroupBox *frame : {form.fraVarnFileDetails, form.fraGameData, form.fraTrainerData})
-        styleFrame(frame);
     for (QLabel *label : {form.lblGameSwitch, form.lblTrainerSwitch})
         fitCaption(label, label->text(), label->width());
     const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth)

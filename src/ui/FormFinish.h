@@ -7,7 +7,7 @@ class frmMain;
 }
 
 // What the main window's form cannot hold: its captions fitted to this
-// machine's font, its frames' drawing and names for its menus' own actions.
+// machine's font and names for its menus' own actions.
 namespace FormFinish {
 
 // Finishes the controls `form` set up, as drawn by `style`.

@@ -7,6 +7,7 @@
 #include "runners/GameFolders.h"
 #include "ui/FormFinish.h"
 #include "ui/ProjectLaunch.h"
+#include "ui/ProgramIconPixels.h"
 #include "ui_frmMain.h"
 
 #include <QAction>
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -91,12 +94,14 @@ frmMain::~frmMain() = default;
 
 QIcon frmMain::programIcon()
 {
-    // The images live in this library's resources, which a static library
-    // must bring in itself.
-    Q_INIT_RESOURCE(resources);
+    // Built from pixel words the build wrote from the icon's PNG files:
+    // reading the files here would cost every start two trips through Qt's
+    // image readers and icon engines before the window shows.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/vholt-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/vholt-32.png"), QSize(32, 32));
+    for (const IconPixels::Image &image : IconPixels::images)
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(reinterpret_cast<const uchar *>(image.pixels), image.width, image.height,
+                   QImage::Format_ARGB32)));
     return icon;
 }
 

@@ -4,6 +4,7 @@
 #include "app/VHoltMod.h"
 #include "document/SFile.h"
 #include "support/WindowTest.h"
+#include "ui/CaptionFrame.h"
 #include "ui/frmMain.h"
 
 #include <QAbstractButton>
@@ -12,10 +13,13 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -180,6 +184,34 @@ private slots:
         QCOMPARE(frame->childAt(inside), control("txtTrainerPath"));
     }
 
+    void framesSetTheirCaptionIntoTheirLine()
+    {
+        for (const char *name : {"fraVarnFileDetails", "fraGameData", "fraTrainerData"}) {
+            auto *frame = dynamic_cast<CaptionFrame *>(control(name));
+            QVERIFY2(frame, name);
+            const QImage drawn = frame->grab().toImage();
+            const QRgb line = frame->palette().color(QPalette::Mid).rgb();
+            const QRgb background = drawn.pixel(frame->width() / 2, 2);
+            const int lineRow = frame->fontMetrics().height() / 2;
+            const QRect caption = frame->captionRect();
+
+            // The line runs beside the caption and is left open behind it,
+            // where the caption's text is drawn.
+            QCOMPARE(drawn.pixel(frame->width() / 2, lineRow), line);
+            QCOMPARE(drawn.pixel(caption.left(), lineRow), background);
+            QCOMPARE(drawn.pixel(caption.right(), lineRow), background);
+            QCOMPARE(drawn.pixel(caption.right() + 2, lineRow), line);
+            bool text = false;
+            for (int x = caption.left(); x <= caption.right() && !text; ++x)
+                for (int y = caption.top(); y <= caption.bottom() && !text; ++y)
+                    text = drawn.pixel(x, y) != background;
+            QVERIFY2(text, name);
+            // Every control the frame holds lies under its line.
+            for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(child->y() > lineRow, qPrintable(child->objectName()));
+        }
+    }
+
     void checkBoxToggleAnywhereInItsBox_data()
     {
         QTest::addColumn<QString>("name");
@@ -254,10 +286,22 @@ private slots:
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
 
+        // The icon is built from pixels the build wrote out of these files.
         const QIcon icon = m_window->windowIcon();
-        const QList<QSize> sizes = icon.availableSizes();
-        QVERIFY(sizes.contains(QSize(16, 16)));
-        QVERIFY(sizes.contains(QSize(32, 32)));
+        for (int size : {16, 32}) {
+            const QImage drawn = icon.pixmap(QSize(size, size)).toImage();
+            const QImage file(QStringLiteral(VHOLT_FIXTURES "/../../resources/icons/vholt-%1.png")
+                                  .arg(size));
+            QVERIFY(!file.isNull());
+            QCOMPARE(drawn.size(), QSize(size, size));
+            // A pixmap keeps its pixels premultiplied, as both are compared;
+            // the pixels alone, as the file's image carries a colour space.
+            const QImage ours = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage theirs = file.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(ours.constBits()), ours.sizeInBytes()),
+                     QByteArray(reinterpret_cast<const char *>(theirs.constBits()),
+                                theirs.sizeInBytes()));
+        }
 
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
