@@ -27,7 +27,9 @@ extern char **environ;
 
 namespace {
 
-constexpr int Pairs = 41;
+// With 41 pairs the median moved by three hundredths from run to run on a
+// shared machine, more than the differences it is there to show.
+constexpr int Pairs = 201;
 constexpr int TimeoutMs = 30000;
 
 bool put(const QString &path, const QByteArray &data)
