@@ -122,7 +122,7 @@ int measure(MapTime::Observer &observer, const char *name, qsizetype userRegSize
         return 1;
     }
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%-16s | %7.1f ms | %7.1f ms | %5.2fx (%4.2f to %4.2f) | %5.1f ms | %5.1f ms | %5.2fx\n",
+    std::printf("%-16s | %7.1f ms | %7.1f ms | %6.3fx (%4.2f to %4.2f) | %5.1f ms | %5.1f ms | %6.3fx\n",
                 name, median(programTimes), median(bareTimes), median(ratios), *low, *high,
                 median(programCpu), median(bareCpu), median(cpuRatios));
     std::fflush(stdout);
